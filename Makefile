@@ -1,0 +1,44 @@
+# Entry points for a newcomer; everything goes through the CMake presets.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run test asan tsan bench fuzz install clean
+
+deps:
+	@scripts/install-deps.sh
+
+# The main job: builds the library and its tool, runs them on the sample.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	scripts/run-example.sh build/release
+
+# Every test, in the debug build.
+test: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev
+
+asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan
+
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+bench:
+	@scripts/install-deps.sh --bench
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
+	scripts/run-bench.sh build/bench
+
+fuzz:
+	@scripts/install-deps.sh --fuzz
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzz.sh build/fuzz $${SECONDS_PER_TARGET:-60}
+
+clean:
+	rm -rf build

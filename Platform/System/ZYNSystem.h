@@ -1,0 +1,14 @@
+#ifndef ZYN_SYSTEM_H
+#define ZYN_SYSTEM_H
+
+// The system framework: components, identity, strings, collections, files.
+#include "ZYNBaseUnknown.h"
+#include "ZYNFile.h"
+#include "ZYNMetaClass.h"
+#include "ZYNRawCollPV.h"
+#include "ZYNString.h"
+#include "ZYNSystemExport.h"
+#include "ZYNTypes.h"
+#include "ZYNUnicodeString.h"
+
+#endif

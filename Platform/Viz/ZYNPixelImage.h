@@ -1,0 +1,130 @@
+#ifndef ZYN_PIXEL_IMAGE_H
+#define ZYN_PIXEL_IMAGE_H
+
+#include <cstddef>
+
+#include "ZYNBaseUnknown.h"
+#include "ZYNString.h"
+#include "ZYNVizExport.h"
+#include "ZYNVizTypes.h"
+
+class ZYNStreamer;
+
+// A picture of width x height pixels in one format.
+//
+// Pixel memory: rows packed with no padding, the bottom row of the picture
+// first. Channel order L; L,A; R,G,B; R,G,B,A. BW holds one bit a pixel, the
+// most significant bit first, each row padded to a whole byte. Block formats
+// hold their 4x4 blocks, (width+3)/4 blocks a block row; with line
+// progression Library the bottom block row comes first and the rows inside a
+// block run bottom first too, with DDS the top block row and top rows first.
+//
+// Coordinates of CreateSubImage and InsertPixelImage: column 0 is the left
+// edge and row 0 the TOP row of the picture as a viewer shows it.
+//
+// No image holds more than ZYNMaxImageBytes pixel bytes: asking for a larger
+// one is a creation failure (null, or an image without pixels where the
+// operation can only construct).
+//
+// Operations that answer an int answer 0 on success unless said otherwise.
+class ZYN_VIZ_API ZYNPixelImage : public ZYNBaseUnknown {
+public:
+    ZYNPixelImage(const ZYNPixelImage& other);
+    // Pixels allocated black (all bytes zero), untouched pages cost no memory.
+    ZYNPixelImage(int width, int height, ZYNPixelImageFormat format);
+    // Pixels given by the caller; mode says who frees them.
+    ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
+                  ZYNDeallocatePixels mode);
+    // Copies pixels and format; a read-only lock is not carried over.
+    ZYNPixelImage& operator=(const ZYNPixelImage& other);
+
+    ZYNMetaClass* GetMetaObject() const override;
+    const char* IsA() const override;
+    int IsAKindOf(const char* name) const override;
+
+    // A self-describing record: size, format, line progression, pixels.
+    virtual void Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format);
+    virtual void Stream(ZYNStreamer& streamer, int reserved);
+    // A malformed or truncated record leaves the image unchanged.
+    virtual void UnStream(ZYNStreamer& streamer);
+
+    virtual int GetbytesPerPixel() const;
+    virtual int GetBitsPerPixel() const;
+    virtual void GetSize(int& width, int& height) const;
+    virtual ZYNPixelImageFormat GetFormat() const;
+
+    // Null when the image has no pixels.
+    virtual const unsigned char* GetPixelsToRead() const;
+    // Null when the image has no pixels or is locked read-only.
+    virtual unsigned char* GetPixelsToModify();
+    virtual void LockAsReadOnly();
+
+    // New image with one reference, or null.
+    virtual ZYNPixelImage* Duplicate(ZYNPixelImageFormat format);
+    virtual ZYNPixelImage* Duplicate();
+    // Converts the pixels in place; 0 on success, nonzero (image unchanged) otherwise.
+    virtual int ChangeFormat(ZYNPixelImageFormat format);
+    // Flips the picture vertically; for block formats, the block rows and the
+    // rows inside each block. 0 on success.
+    virtual int InvertLineProgression();
+    // Replaces size, format and pixels as the constructor with a buffer does.
+    virtual int Modify(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
+                       ZYNDeallocatePixels mode);
+    // The width x height part from (column, row), row 0 at the top; null when
+    // the rectangle is empty or leaves the image.
+    virtual ZYNPixelImage* CreateSubImage(int column, int row, int width, int height);
+    // Pastes source, converted to this image's format, with its top-left
+    // pixel at (column, row); parts outside this image are clipped.
+    virtual int InsertPixelImage(int column, int row, ZYNPixelImage* source, int reserved);
+    // "PNG" (any case) writes a PNG file; other names fail (nonzero).
+    virtual int WriteToFile(const ZYNString& formatName, const ZYNString& path);
+    // Every pixel of colour (r0, g0, b0) becomes (r, g, b); luminance images
+    // take the Rec. 601 luminance of each colour.
+    virtual int ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
+                            unsigned char g, unsigned char b);
+    // Marks the pixels as changed by their owner (counts modifications).
+    virtual void SetImagePixelsModification();
+    virtual void SetDXTnLineProgression(ZYNLineProgression progression);
+    virtual ZYNLineProgression GetDXTnLineProgression() const;
+
+    // Size in bytes of the pixel buffer the format needs for width x height;
+    // 0 when that exceeds ZYNMaxImageBytes or a size is not positive.
+    static std::size_t ComputePixelBufferSize(int width, int height, ZYNPixelImageFormat format);
+    std::size_t GetPixelBufferSize() const;
+    unsigned int GetModificationCount() const;
+    int IsReadOnly() const;
+
+    // Reads an image file; "PNG" (any case) is the one format name known.
+    static ZYNPixelImage* CreateFromFile(const ZYNString& formatName, const ZYNString& path,
+                                         ZYNReadOnlyState state, int reserved);
+
+    static ZYNMetaClass* MetaObject();
+    static const char* ClassName();
+    static const ZYNGUID& ClassId();
+    static ZYNBaseUnknown* CreateItself();
+
+protected:
+    ~ZYNPixelImage() override;
+
+private:
+    void ReleasePixels();
+
+    int m_width;
+    int m_height;
+    ZYNPixelImageFormat m_format;
+    unsigned char* m_pixels;
+    ZYNDeallocatePixels m_ownership;
+    ZYNLineProgression m_lineProgression;
+    int m_readOnly;
+    unsigned int m_modifications;
+
+    static std::atomic<ZYNMetaClass*> meta_object;
+};
+
+// Decodes a whole PNG stream: every colour type and bit depth, palettes and
+// transparency (giving LA or RGBA), 16-bit samples reduced to 8, interlacing.
+// A corrupt or truncated stream gives null.
+ZYN_VIZ_API ZYNPixelImage* ReadMemoryPNGPixelImage(const unsigned char* bytes, std::size_t size,
+                                                   ZYNReadOnlyState state);
+
+#endif

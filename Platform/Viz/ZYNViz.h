@@ -1,0 +1,15 @@
+#ifndef ZYN_VIZ_H
+#define ZYN_VIZ_H
+
+// The pixel-image library.
+#include "ZYNListPtrZYNPixelImage.h"
+#include "ZYNPixelImage.h"
+#include "ZYNPixelMemory.h"
+#include "ZYNStreamer.h"
+#include "ZYNTexturePixelImage.h"
+#include "ZYNVizAnimatedTexture.h"
+#include "ZYNVizExport.h"
+#include "ZYNVizTypes.h"
+#include "ZYNSystem.h"
+
+#endif

@@ -1,0 +1,62 @@
+#ifndef ZYN_VIZ_TYPES_H
+#define ZYN_VIZ_TYPES_H
+
+// Pixel formats. L, LA, RGB and RGBA hold 1 to 4 bytes a pixel in that
+// channel order; BW holds one bit a pixel, rows padded to a byte; the four
+// block formats hold 4x4-pixel blocks of 8 (DXT1, DXT1A) or 16 bytes.
+// Values outside 0 to 9 can reach the library through casts and streams.
+enum class ZYNPixelImageFormat : int {
+    L = 0,
+    LA = 1,
+    RGB = 2,
+    RGBA = 3,
+    BW = 4,
+    Other = 5,
+    DXT1 = 6,
+    DXT1A = 7,
+    DXT3 = 8,
+    DXT5 = 9,
+};
+
+// The kind of a texture.
+enum class ZYNTexturePixelImageType : int {
+    Simple = 0,
+    MipMapped = 1,
+    Volume = 2,
+    VolumeMipMapped = 3,
+    CubeMap = 4,
+    CubeMapMipMapped = 5,
+};
+
+// Who frees a pixel buffer handed to an image.
+enum class ZYNDeallocatePixels : int {
+    // The image takes the buffer over and frees it with free(); the buffer
+    // must come from malloc, calloc or ZYNAllocatePixels.
+    TakeOver = 0,
+    // The image copies the pixels; the giver keeps its buffer.
+    Copy = 1,
+    // The image uses the buffer in place; its giver frees it after the
+    // image's last Release.
+    KeptByGiver = 2,
+};
+
+// Row order of block-compressed pixel data.
+enum class ZYNLineProgression : int {
+    // The library's order: the bottom block row of the picture first.
+    Library = 0,
+    // DDS order: the top block row first, rows inside each block top first.
+    DDS = 1,
+};
+
+// Whether a decoded image may be written to: 1 gives a modifiable image.
+enum class ZYNReadOnlyState : int {
+    ReadOnly = 0,
+    ReadWrite = 1,
+};
+
+// The encoding of a persistent record; only the binary one exists.
+enum class ZYNStreamFormat : int {
+    Binary = 0,
+};
+
+#endif
