@@ -50,6 +50,15 @@ ZYN_TEXOBJ_API ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYN
 // null when there is none.
 ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTexturePixelImage* texture);
 
+// Diagnostics for tools. Each runs the same reader as the loader above and
+// answers 1 when the file loads; otherwise 0, with the first check that
+// failed written to reason as one plain sentence ("the header says 65535 x
+// 65535 pixels but the file holds 12 bytes of pixels"), cut to reasonSize
+// bytes and always terminated. For MNG, a file whose reading stopped early
+// but kept frames answers 1 and says why it stopped in reason.
+ZYN_TEXOBJ_API int DiagnoseDDSFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
+ZYN_TEXOBJ_API int DiagnoseMNGFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
+
 }  // extern "C"
 
 #endif
