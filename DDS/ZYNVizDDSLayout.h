@@ -1,0 +1,188 @@
+#ifndef ZYN_VIZ_DDS_LAYOUT_H
+#define ZYN_VIZ_DDS_LAYOUT_H
+
+// The DDS file layout shared by the reader and the writer: a 4-byte magic,
+// a 124-byte header (with a 32-byte pixel format inside it) and the
+// surfaces from offset 128 on. Every field is a little-endian uint32.
+//
+// The structs mirror the bytes of the file field for field; code that
+// reads or writes them does so field by field in file order, so nothing
+// depends on the host's byte order or on the structs' padding (there is
+// none, the asserts below check it).
+
+#include <cstdint>
+
+// ---- Magic -----------------------------------------------------------------
+
+// "DDS " as the file stores it; as a little-endian uint32 0x20534444.
+inline constexpr unsigned char DDS_MAGIC_BYTES[4] = {0x44, 0x44, 0x53, 0x20};
+inline constexpr std::uint32_t DDS_MAGIC = 0x20534444u;
+
+// ---- Header ----------------------------------------------------------------
+
+struct ZYNDDSPixelFormat {
+    std::uint32_t dwSize;         // 32
+    std::uint32_t dwFlags;        // DDPF_*
+    std::uint32_t dwFourCC;       // block formats: "DXT1" ... "DXT5"
+    std::uint32_t dwRGBBitCount;  // uncompressed: 8, 16, 24 or 32
+    std::uint32_t dwRBitMask;     // red, or luminance for DDPF_LUMINANCE
+    std::uint32_t dwGBitMask;
+    std::uint32_t dwBBitMask;
+    std::uint32_t dwABitMask;
+};
+
+struct ZYNDDSHeader {
+    std::uint32_t dwSize;               // 124
+    std::uint32_t dwFlags;              // DDSD_*
+    std::uint32_t dwHeight;             // 0 is read as 1
+    std::uint32_t dwWidth;              // 0 is read as 1
+    std::uint32_t dwPitchOrLinearSize;  // row pitch (DDSD_PITCH) or first-surface bytes (DDSD_LINEARSIZE)
+    std::uint32_t dwDepth;              // slices of a volume
+    std::uint32_t dwMipMapCount;        // levels, counted with DDSCAPS_COMPLEX + DDSCAPS_MIPMAP
+    std::uint32_t dwReserved1[11];
+    ZYNDDSPixelFormat ddspf;
+    std::uint32_t dwCaps;   // DDSCAPS_*
+    std::uint32_t dwCaps2;  // DDSCAPS2_*
+    std::uint32_t dwCaps3;
+    std::uint32_t dwCaps4;
+    std::uint32_t dwReserved2;
+};
+
+static_assert(sizeof(ZYNDDSPixelFormat) == 32, "DDS pixel format is 32 bytes");
+static_assert(sizeof(ZYNDDSHeader) == 124, "DDS header is 124 bytes");
+
+// File offsets of the parts of a DDS file.
+struct ZYNDDSOffsets {
+    static constexpr std::uint32_t Magic = 0;
+    static constexpr std::uint32_t Header = 4;
+    static constexpr std::uint32_t PixelFormat = 76;  // ddspf.dwSize
+    static constexpr std::uint32_t Caps = 108;        // dwCaps
+    static constexpr std::uint32_t Data = 128;        // first surface
+};
+
+// Sizes of the fixed parts.
+struct ZYNDDSSizes {
+    static constexpr std::uint32_t Magic = 4;
+    static constexpr std::uint32_t Header = 124;        // dwSize must hold this
+    static constexpr std::uint32_t PixelFormat = 32;    // ddspf.dwSize must hold this
+    static constexpr std::uint32_t Reserved1 = 44;      // dwReserved1, skipped
+    static constexpr std::uint32_t HeaderTail = 12;     // dwCaps3, dwCaps4, dwReserved2, skipped
+    static constexpr std::uint32_t MagicAndHeader = 128;
+};
+
+// ---- Header flags (dwFlags) ------------------------------------------------
+
+inline constexpr std::uint32_t DDSD_CAPS = 0x1;
+inline constexpr std::uint32_t DDSD_HEIGHT = 0x2;
+inline constexpr std::uint32_t DDSD_WIDTH = 0x4;
+inline constexpr std::uint32_t DDSD_PITCH = 0x8;
+inline constexpr std::uint32_t DDSD_PIXELFORMAT = 0x1000;
+inline constexpr std::uint32_t DDSD_MIPMAPCOUNT = 0x20000;
+inline constexpr std::uint32_t DDSD_LINEARSIZE = 0x80000;
+inline constexpr std::uint32_t DDSD_DEPTH = 0x800000;
+
+// The bits every file carries and the reader requires (0x1007).
+inline constexpr std::uint32_t DDSD_REQUIRED = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+// What the writer stores before adding DDSD_MIPMAPCOUNT and DDSD_DEPTH.
+inline constexpr std::uint32_t DDSD_UNCOMPRESSED_FLAGS = DDSD_REQUIRED | DDSD_PITCH;      // 0x100F
+inline constexpr std::uint32_t DDSD_BLOCK_FLAGS = DDSD_REQUIRED | DDSD_LINEARSIZE;        // 0x81007
+
+// ---- Pixel-format flags (ddspf.dwFlags) ------------------------------------
+
+inline constexpr std::uint32_t DDPF_ALPHAPIXELS = 0x1;
+inline constexpr std::uint32_t DDPF_FOURCC = 0x4;
+inline constexpr std::uint32_t DDPF_RGB = 0x40;
+inline constexpr std::uint32_t DDPF_LUMINANCE = 0x20000;
+
+// ---- Capability flags (dwCaps, dwCaps2) -----------------------------------
+
+inline constexpr std::uint32_t DDSCAPS_COMPLEX = 0x8;
+inline constexpr std::uint32_t DDSCAPS_TEXTURE = 0x1000;
+inline constexpr std::uint32_t DDSCAPS_MIPMAP = 0x400000;
+// dwCaps of a mip-mapped texture of any kind (0x401008).
+inline constexpr std::uint32_t DDSCAPS_MIPMAPPED_TEXTURE = DDSCAPS_COMPLEX | DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP = 0x200;
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP_POSITIVEX = 0x400;
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP_NEGATIVEX = 0x800;
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP_POSITIVEY = 0x1000;
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP_NEGATIVEY = 0x2000;
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP_POSITIVEZ = 0x4000;
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP_NEGATIVEZ = 0x8000;
+inline constexpr std::uint32_t DDSCAPS2_CUBEMAP_ALLFACES = 0xFC00;
+inline constexpr std::uint32_t DDSCAPS2_VOLUME = 0x200000;
+
+// Number of cube faces; faces are indexed PositiveX (0) to NegativeZ (5).
+inline constexpr unsigned DDS_CUBE_FACE_COUNT = 6;
+
+// The dwCaps2 bit of the face with orientation index 0 (PositiveX) to 5
+// (NegativeZ).
+constexpr std::uint32_t DDSCubeFaceFlag(unsigned faceIndex) {
+    return DDSCAPS2_CUBEMAP_POSITIVEX << faceIndex;
+}
+
+// ---- FourCC codes ----------------------------------------------------------
+
+constexpr std::uint32_t DDSMakeFourCC(char a, char b, char c, char d) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24);
+}
+
+inline constexpr std::uint32_t DDS_FOURCC_DXT1 = DDSMakeFourCC('D', 'X', 'T', '1');  // 0x31545844
+inline constexpr std::uint32_t DDS_FOURCC_DXT2 = DDSMakeFourCC('D', 'X', 'T', '2');  // 0x32545844
+inline constexpr std::uint32_t DDS_FOURCC_DXT3 = DDSMakeFourCC('D', 'X', 'T', '3');  // 0x33545844
+inline constexpr std::uint32_t DDS_FOURCC_DXT4 = DDSMakeFourCC('D', 'X', 'T', '4');  // 0x34545844
+inline constexpr std::uint32_t DDS_FOURCC_DXT5 = DDSMakeFourCC('D', 'X', 'T', '5');  // 0x35545844
+
+static_assert(DDS_FOURCC_DXT1 == 0x31545844u, "FourCC byte order");
+
+// ---- Surface sizes ---------------------------------------------------------
+// Computed in 64 bits so that a caller can test the result against
+// ZYNDDSLimits before narrowing it; no product of two 32-bit values wraps.
+
+// Bytes of one 4x4 block: 8 for "DXT1", 16 for the other codes.
+inline constexpr std::uint32_t DDS_BLOCK_BYTES_DXT1 = 8;
+inline constexpr std::uint32_t DDS_BLOCK_BYTES_DXT3_DXT5 = 16;
+inline constexpr std::uint32_t DDS_BLOCK_EDGE = 4;
+
+// Width or height of the next mip-map level: halved, never below 1.
+constexpr std::uint32_t DDSNextLevelExtent(std::uint32_t extent) {
+    return extent > 1 ? extent >> 1 : 1;
+}
+
+// Bytes of a block surface of width x height pixels.
+constexpr std::uint64_t DDSBlockSurfaceBytes(std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t blockBytes) {
+    const std::uint64_t bw = (static_cast<std::uint64_t>(width) + 3) / DDS_BLOCK_EDGE;
+    const std::uint64_t bh = (static_cast<std::uint64_t>(height) + 3) / DDS_BLOCK_EDGE;
+    return bw * bh * blockBytes;
+}
+
+// Row bytes of an uncompressed row of width pixels: (width x bits) >> 3.
+constexpr std::uint64_t DDSRowBytes(std::uint32_t width, std::uint32_t bitCount) {
+    return (static_cast<std::uint64_t>(width) * bitCount) >> 3;
+}
+
+// Pitch of an uncompressed level after level 0: max((w x bits) >> 3, 1).
+constexpr std::uint64_t DDSLevelPitch(std::uint32_t width, std::uint32_t bitCount) {
+    const std::uint64_t row = DDSRowBytes(width, bitCount);
+    return row > 0 ? row : 1;
+}
+
+// ---- Limits ----------------------------------------------------------------
+
+struct ZYNDDSLimits {
+    // Every surface size and every converted image size is a positive
+    // signed 32-bit count.
+    static constexpr std::uint64_t MaxSurfaceBytes = 0x7FFFFFFFu;
+    // Uncompressed bit counts the converters read.
+    static constexpr std::uint32_t BitCounts[4] = {8, 16, 24, 32};
+};
+
+constexpr bool DDSIsSupportedBitCount(std::uint32_t bitCount) {
+    return bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+}
+
+#endif
