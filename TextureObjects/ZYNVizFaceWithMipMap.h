@@ -1,0 +1,61 @@
+#ifndef ZYN_VIZ_FACE_WITH_MIP_MAP_H
+#define ZYN_VIZ_FACE_WITH_MIP_MAP_H
+
+#include <atomic>
+
+#include "ZYNListPtrZYNVizMipMapPixelImage.h"
+#include "ZYNStreamer.h"
+#include "ZYNVisTextureObjectsExport.h"
+#include "ZYNVizFacePixelImage.h"
+#include "ZYNVizMipMapPixelImage.h"
+
+// A cube face whose pixels are a mip-map chain, held as a mip-mapped texture
+// holds its levels. Size and format are the declared ones; the full-size
+// base image is never written by this library.
+class ZYN_TEXOBJ_API ZYNVizFaceWithMipMap : public ZYNVizFacePixelImage {
+public:
+    ZYNVizFaceWithMipMap(int width, int height, ZYNViz_CubeMap orientation, ZYNPixelImageFormat format);
+    ZYNVizFaceWithMipMap(const ZYNVizFaceWithMipMap& other);
+    ZYNVizFaceWithMipMap& operator=(const ZYNVizFaceWithMipMap& other);
+
+    ZYNMetaClass* GetMetaObject() const override;
+    const char* IsA() const override;
+    int IsAKindOf(const char* name) const override;
+
+    void Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) override;
+    void Stream(ZYNStreamer& streamer, int reserved) override;
+    void UnStream(ZYNStreamer& streamer) override;
+
+    int GetbytesPerPixel() const override;
+    int GetBitsPerPixel() const override;
+    void GetSize(int& width, int& height) const override;
+    ZYNPixelImageFormat GetFormat() const override;
+    ZYNPixelImage* Duplicate(ZYNPixelImageFormat format) override;
+    ZYNPixelImage* Duplicate() override;
+    int ChangeFormat(ZYNPixelImageFormat format) override;
+
+    void AddMipMap(ZYNVizMipMapPixelImage* level);
+    ZYNVizMipMapPixelImage* GetMipMap(unsigned int position) const;
+    unsigned int GetMipMapCount() const;
+    ZYNListPtrZYNVizMipMapPixelImage* GetMipMapList() const;
+
+    static void GetStreamFormat(ZYNStreamer& streamer, ZYNStreamFormat& format);
+
+    static ZYNMetaClass* MetaObject();
+    static const char* ClassName();
+    static const ZYNGUID& ClassId();
+    static ZYNBaseUnknown* CreateItself();
+
+protected:
+    ~ZYNVizFaceWithMipMap() override;
+
+    ZYNListPtrZYNVizMipMapPixelImage* MipMapList;
+    int Height;
+    int Width;
+    ZYNPixelImageFormat Format;
+
+private:
+    static std::atomic<ZYNMetaClass*> meta_object;
+};
+
+#endif
