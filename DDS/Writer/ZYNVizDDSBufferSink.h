@@ -1,0 +1,47 @@
+#ifndef ZYN_VIZ_DDS_BUFFER_SINK_H
+#define ZYN_VIZ_DDS_BUFFER_SINK_H
+
+#include <cstddef>
+
+// The memory destination of a DDS save: a malloc block that grows
+// geometrically, so that saving costs time linear in the bytes written, and
+// is trimmed to its exact length when it is handed over. The caller of the
+// save releases the handed-over block with free().
+class ZYNVizDDSBufferSink {
+public:
+    // The handed-over size is an int, so no buffer grows beyond this.
+    static constexpr std::size_t MaxBytes = 0x7FFFFFFFu;
+
+    ZYNVizDDSBufferSink() = default;
+    ~ZYNVizDDSBufferSink();
+    ZYNVizDDSBufferSink(const ZYNVizDDSBufferSink&) = delete;
+    ZYNVizDDSBufferSink& operator=(const ZYNVizDDSBufferSink&) = delete;
+
+    // Drops what the sink held and starts a new buffer with these bytes.
+    int Start(const void* bytes, std::size_t count);
+    // Each answers 1, or 0 (the buffer unchanged) when memory is short or the
+    // buffer would pass MaxBytes.
+    int Append(const void* bytes, std::size_t count);
+    int AppendZeros(std::size_t count);
+    // Lengthens the buffer by count bytes left for the caller to fill, and
+    // answers where they start; null on failure. The pointer is good until
+    // the next call that changes the sink.
+    unsigned char* Extend(std::size_t count);
+
+    const unsigned char* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+    bool HasBuffer() const { return m_data != nullptr; }
+
+    // Hands the buffer over, trimmed to its size, and forgets it.
+    unsigned char* Release(std::size_t& size);
+
+private:
+    int Grow(std::size_t total);
+    void Clear();
+
+    unsigned char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+#endif

@@ -1,0 +1,68 @@
+// The exported DDS save functions: each runs one short-lived generator.
+
+#include <cstdlib>
+
+#include "ZYNFile.h"
+#include "ZYNTexturePixelImage.h"
+#include "ZYNUnicodeString.h"
+#include "ZYNVisTextureObjects.h"
+#include "ZYNVizDDSGenerator.h"
+#include "ZYNVizDDSLayout.h"
+
+namespace {
+
+class GeneratorHandle {
+public:
+    GeneratorHandle() : m_generator(new ZYNVizDDSGenerator) {}
+    ~GeneratorHandle() {
+        if (m_generator) m_generator->Release();
+    }
+    GeneratorHandle(const GeneratorHandle&) = delete;
+    GeneratorHandle& operator=(const GeneratorHandle&) = delete;
+    ZYNVizDDSGenerator* operator->() const { return m_generator; }
+    explicit operator bool() const { return m_generator != nullptr; }
+
+private:
+    ZYNVizDDSGenerator* m_generator;
+};
+
+}  // namespace
+
+extern "C" {
+
+HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** buffer, int* size) {
+    // Nowhere to put the result is refused like a missing texture: the
+    // outputs are not touched.
+    if (!texture || !buffer || !size) return E_FAIL;
+    *buffer = nullptr;
+    *size = 0;
+    int saved = 0;
+    {
+        GeneratorHandle generator;
+        if (!generator) return E_FAIL;
+        saved = generator->SaveIntoBuffer(texture, buffer, size);
+    }
+    if (saved && *buffer && *size > static_cast<int>(ZYNDDSSizes::Magic)) return S_OK;
+    // Nothing short of a whole file is handed out.
+    std::free(*buffer);
+    *buffer = nullptr;
+    *size = 0;
+    return E_FAIL;
+}
+
+HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture) {
+    if (!texture) return E_FAIL;
+    int saved = 0;
+    {
+        GeneratorHandle generator;
+        if (!generator) return E_FAIL;
+        saved = generator->SaveIntoFile(texture, path);
+    }
+    if (!saved) return E_FAIL;
+    // The file must be found, and readable, under the caller's own path.
+    if (ZYNFileAccess(path.CastToCharPtr(), 0) != 0) return E_FAIL;
+    if (ZYNFileAccess(path.CastToCharPtr(), 4) != 0) return E_FAIL;
+    return S_OK;
+}
+
+}  // extern "C"
