@@ -1,0 +1,105 @@
+// The exported MNG loaders and their diagnostic twin.
+
+#include <cstdio>
+
+#include "ZYNVisTextureObjects.h"
+#include "ZYNVizMNGInterpreter.h"
+
+namespace {
+
+// ".mng" or ".MNG" at the very end; only the first occurrence counts, so a
+// folder named "x.mng" in the path is not taken for the extension.
+bool HasMNGExtension(const ZYNUnicodeString& path) {
+    int position = path.FindPosition(".mng", 0);
+    if (position < 0) position = path.FindPosition(".MNG", 0);
+    return position >= 0 && position == path.GetLengthInByte() - 4;
+}
+
+struct InterpreterHandle {
+    InterpreterHandle() : interpreter(new ZYNVizMNGInterpreter()) {}
+    ~InterpreterHandle() {
+        if (interpreter != nullptr) interpreter->Release();
+    }
+    InterpreterHandle(const InterpreterHandle&) = delete;
+    InterpreterHandle& operator=(const InterpreterHandle&) = delete;
+    ZYNVizMNGInterpreter* interpreter;
+};
+
+// The one texture format that holds every frame: RGBA once any frame has
+// colour and alpha, or both an LA and an RGB frame have been seen.
+ZYNPixelImageFormat ChooseTextureFormat(const ZYNVizPixelImageAnimation& animation) {
+    bool luminanceAlpha = false;
+    bool colour = false;
+    for (unsigned int i = 1; i <= animation.GetFramesCount(); ++i) {
+        switch (animation.GetFrame(i)->GetFormat()) {
+            case ZYNPixelImageFormat::LA: luminanceAlpha = true; break;
+            case ZYNPixelImageFormat::RGB: colour = true; break;
+            case ZYNPixelImageFormat::RGBA:
+            case ZYNPixelImageFormat::DXT1:
+            case ZYNPixelImageFormat::DXT3:
+            case ZYNPixelImageFormat::DXT5: return ZYNPixelImageFormat::RGBA;
+            default: break;  // L, BW, Other and DXT1A count as luminance
+        }
+        if (luminanceAlpha && colour) return ZYNPixelImageFormat::RGBA;
+    }
+    if (colour) return ZYNPixelImageFormat::RGB;
+    if (luminanceAlpha) return ZYNPixelImageFormat::LA;
+    return ZYNPixelImageFormat::L;
+}
+
+void WriteReason(char* reason, int reasonSize, const char* text) {
+    if (reason != nullptr && reasonSize > 0) std::snprintf(reason, static_cast<std::size_t>(reasonSize), "%s", text);
+}
+
+}  // namespace
+
+ZYNVizPixelImageAnimation* CreateAnimationFromMNGFile(const ZYNUnicodeString& path) {
+    if (!HasMNGExtension(path)) return nullptr;
+    InterpreterHandle handle;
+    if (handle.interpreter == nullptr) return nullptr;
+    return handle.interpreter->ReadFromFile(path);
+}
+
+ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& path) {
+    ZYNVizPixelImageAnimation* animation = CreateAnimationFromMNGFile(path);
+    if (animation == nullptr) return nullptr;
+    int width = 0;
+    int height = 0;
+    animation->GetSize(width, height);
+    const unsigned int count = animation->GetFramesCount();
+    ZYNVizAnimatedTexture* texture = new ZYNVizAnimatedTexture(width, height, ChooseTextureFormat(*animation));
+    if (texture == nullptr) {
+        animation->Release();
+        return nullptr;
+    }
+    for (unsigned int i = 1; i <= count; ++i) texture->AddFrame(new ZYNTexturePixelImage(*animation->GetFrame(i)));
+    float frameDelay = 0.0f;
+    float termDelay = 0.0f;
+    unsigned int iterationMax = 0;
+    animation->GetFrameDelay(frameDelay);
+    animation->GetIterationMax(iterationMax);
+    animation->GetTermDelay(termDelay);
+    texture->SetFrameDelay(frameDelay);
+    texture->SetIterationMax(iterationMax);
+    texture->SetTermDelay(termDelay);
+    animation->Release();
+    return texture;
+}
+
+int DiagnoseMNGFile(const ZYNUnicodeString& path, char* reason, int reasonSize) {
+    WriteReason(reason, reasonSize, "");
+    if (!HasMNGExtension(path)) {
+        WriteReason(reason, reasonSize, "the path does not end in \".mng\" or \".MNG\"");
+        return 0;
+    }
+    InterpreterHandle handle;
+    if (handle.interpreter == nullptr) {
+        WriteReason(reason, reasonSize, "there is no memory for the MNG reader");
+        return 0;
+    }
+    ZYNVizPixelImageAnimation* animation = handle.interpreter->ReadFromFile(path);
+    WriteReason(reason, reasonSize, handle.interpreter->GetStopReason());
+    if (animation == nullptr) return 0;
+    animation->Release();
+    return 1;
+}

@@ -1,0 +1,130 @@
+#ifndef ZYN_VIZ_MNG_INTERPRETER_H
+#define ZYN_VIZ_MNG_INTERPRETER_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ZYNBaseUnknown.h"
+#include "ZYNMNGChunkReader.h"
+#include "ZYNPixelImage.h"
+#include "ZYNUnicodeString.h"
+#include "ZYNVizPixelImageAnimation.h"
+
+// Most pixel bytes the frames of one loaded animation may hold together. A
+// small MNG file can ask for many frames of a large MHDR size; once the next
+// frame would take the animation past this, reading stops and the frames so
+// far are kept.
+inline constexpr std::uint64_t ZYNMNGFrameBudgetBytes = std::uint64_t{4} << 30;
+
+// Reads one MNG file (or a lone PNG) into a ZYNVizPixelImageAnimation: walks
+// the chunks, checks the CRCs of the chunks it interprets, decodes every
+// embedded PNG stream and composes the layers into frames. Used once, then
+// released.
+class ZYNVizMNGInterpreter : public ZYNBaseUnknown {
+public:
+    ZYNVizMNGInterpreter();
+
+    ZYNMetaClass* GetMetaObject() const override;
+    const char* IsA() const override;
+    int IsAKindOf(const char* name) const override;
+
+    // The animation, with one reference for the caller, or null when the
+    // file is not an MNG (or PNG) file with a valid MHDR. An animation whose
+    // reading stopped early holds the frames made until then.
+    ZYNVizPixelImageAnimation* ReadFromFile(const ZYNUnicodeString& path);
+
+    // Why the last ReadFromFile failed or stopped early, as one sentence;
+    // empty when it read the file to MEND (or decoded the lone PNG).
+    const char* GetStopReason() const { return m_stopReason; }
+
+    // Tests lower the frame budget to reach it with small files.
+    void SetFrameBudget(std::uint64_t bytes) { m_frameBudget = bytes; }
+
+    // Milliseconds of a number of ticks at the MHDR tick rate.
+    float TicksToMilliseconds(std::uint32_t ticks) const;
+
+    static ZYNMetaClass* MetaObject();
+    static const char* ClassName();
+    static const ZYNGUID& ClassId();
+    static ZYNBaseUnknown* CreateItself();
+
+protected:
+    ~ZYNVizMNGInterpreter() override;
+
+private:
+    struct ChunkHandler {
+        std::uint32_t type;
+        int (ZYNVizMNGInterpreter::*handle)(std::uint32_t length);
+        bool comparesCRC;
+    };
+    static const ChunkHandler kChunkHandlers[];
+
+    void Reset();
+    int OpenFile(const ZYNUnicodeString& path);
+    ZYNVizPixelImageAnimation* ReadLonePNG();
+    int ReadHeader();
+    void RunChunkLoop();
+    int CompareChunkCRC(std::uint32_t type);
+    ZYNVizPixelImageAnimation* Finish(ZYNVizPixelImageAnimation* result);
+
+    int HandleBACK(std::uint32_t length);
+    int HandleFRAM(std::uint32_t length);
+    int HandleIHDR(std::uint32_t length);
+    int HandleMEND(std::uint32_t length);
+    int HandleTERM(std::uint32_t length);
+    int SkipChunk(std::uint32_t length);
+    int SkipSubframeName(std::uint32_t length, std::uint64_t& nameLength);
+
+    // Decodes the PNG stream whose IHDR chunk the loop has just entered
+    // (length and type read), from there to its IEND; index counts the
+    // embedded images from 1. The file is left after the IEND chunk.
+    int ExtractPNGStream(unsigned int index, ZYNPixelImage*& image);
+
+    // Frame composition.
+    int ComposeLayer(ZYNPixelImage* layer);
+    int EmitFrame();
+    int EndSubframe();
+    void PutLayerOnCanvas(ZYNPixelImage* layer);
+    void SetCanvas(ZYNPixelImage* image);
+    int MakeCanvasPrivate();
+
+    // Records the first reason the reading failed or stopped; answers 0.
+    int Stop(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int StopTruncated(std::uint32_t type);
+
+    std::unique_ptr<ZYNUnicodeString> m_path;
+    ZYNMNGChunkReader m_reader;
+    std::uint32_t m_frameWidth = 0;
+    std::uint32_t m_frameHeight = 0;
+    std::uint32_t m_ticksPerSecond = 0;
+    std::uint32_t m_nominalLayerCount = 0;
+    std::uint32_t m_nominalFrameCount = 0;
+    std::uint32_t m_nominalPlayTime = 0;
+    std::uint32_t m_simplicityProfile = 0;
+    std::uint8_t m_framingMode = 1;
+    std::uint32_t m_interframeDelay = 1;
+    std::uint8_t m_backgroundRed = 0;
+    std::uint8_t m_backgroundGreen = 0;
+    std::uint8_t m_backgroundBlue = 0;
+    std::uint8_t m_backgroundMandatory = 0;
+    ZYNVizPixelImageAnimation* m_animation = nullptr;
+
+    // The picture the next frame is made of (one reference owned). When it is
+    // the very object last appended to the animation it is copied before it
+    // changes or is appended again, so frames never share pixels.
+    ZYNPixelImage* m_canvas = nullptr;
+    bool m_canvasIsLastFrame = false;
+
+    unsigned int m_imageCount = 0;
+    std::uint32_t m_chunkType = 0;
+    long long m_chunkOffset = 0;
+    std::uint64_t m_frameBudget = ZYNMNGFrameBudgetBytes;
+    std::uint64_t m_frameBytes = 0;
+    char m_stopReason[256] = {};
+
+    static std::atomic<ZYNMetaClass*> meta_object;
+};
+
+#endif
