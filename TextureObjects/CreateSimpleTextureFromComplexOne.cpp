@@ -1,0 +1,58 @@
+#include "ZYNVisTextureObjectsExport.h"
+#include "ZYNVizCubicEnvMapWithMipMap.h"
+#include "ZYNVizTextureWithMipMap.h"
+#include "ZYNVizVolumeTextureWithMipMap.h"
+
+namespace {
+
+// The image that stands for the whole texture: level 0, the first slice or
+// the PositiveX face. The mip-mapped classes are asked before their bases,
+// which they also pass.
+ZYNPixelImage* RepresentativeImage(ZYNTexturePixelImage* texture) {
+    if (texture->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
+        auto* volume = static_cast<ZYNVizVolumeTextureWithMipMap*>(texture);
+        ZYNVizSliceWithMipMap* slice = volume->GetSliceCount() > 0 ? volume->GetSlice(1) : nullptr;
+        return slice != nullptr && slice->GetMipMapCount() > 0 ? slice->GetMipMap(1) : nullptr;
+    }
+    if (texture->IsAKindOf(ZYNVizVolumeTexture::ClassName())) {
+        auto* volume = static_cast<ZYNVizVolumeTexture*>(texture);
+        return volume->GetSliceCount() > 0 ? volume->GetSlice(1) : nullptr;
+    }
+    if (texture->IsAKindOf(ZYNVizCubicEnvMapWithMipMap::ClassName())) {
+        auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(texture);
+        ZYNVizFaceWithMipMap* face = map->GetFaceCount() > 0 ? map->GetFace(ZYNViz_CubeMap::PositiveX) : nullptr;
+        return face != nullptr && face->GetMipMapCount() > 0 ? face->GetMipMap(1) : nullptr;
+    }
+    if (texture->IsAKindOf(ZYNVizCubicEnvMap::ClassName())) {
+        auto* map = static_cast<ZYNVizCubicEnvMap*>(texture);
+        return map->GetFaceCount() > 0 ? map->GetFace(ZYNViz_CubeMap::PositiveX) : nullptr;
+    }
+    if (texture->IsAKindOf(ZYNVizTextureWithMipMap::ClassName())) {
+        auto* mipMapped = static_cast<ZYNVizTextureWithMipMap*>(texture);
+        return mipMapped->GetMipMapCount() > 0 ? mipMapped->GetMipMap(1) : nullptr;
+    }
+    if (texture->IsAKindOf(ZYNTexturePixelImage::ClassName())) return texture;
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTexturePixelImage* texture) {
+    if (texture == nullptr) return nullptr;
+    const ZYNPixelImageFormat format = texture->GetFormat();
+    ZYNPixelImage* source = RepresentativeImage(texture);
+    if (source == nullptr) return nullptr;
+    switch (format) {
+        case ZYNPixelImageFormat::L:
+        case ZYNPixelImageFormat::LA:
+        case ZYNPixelImageFormat::RGB:
+        case ZYNPixelImageFormat::RGBA:
+        case ZYNPixelImageFormat::BW: return source->Duplicate();
+        case ZYNPixelImageFormat::DXT1: return source->Duplicate(ZYNPixelImageFormat::RGB);
+        case ZYNPixelImageFormat::DXT1A:
+        case ZYNPixelImageFormat::DXT3:
+        case ZYNPixelImageFormat::DXT5: return source->Duplicate(ZYNPixelImageFormat::RGBA);
+        case ZYNPixelImageFormat::Other: break;
+    }
+    return nullptr;
+}

@@ -1,0 +1,224 @@
+#ifndef ZYN_VIZ_COMPOSITE_CHILDREN_H
+#define ZYN_VIZ_COMPOSITE_CHILDREN_H
+
+// Internal to the texture-object library: the child keeping that every
+// composite image shares (levels, faces, slices), written once.
+
+#include <new>
+
+#include "ZYNPixelImage.h"
+#include "ZYNStreamer.h"
+#include "ZYNString.h"
+#include "ZYNVizFacePixelImage.h"
+#include "ZYNVizTypes.h"
+
+namespace ZYNVizComposite {
+
+// Pixel sizes of a declared format. False for Other and for values outside
+// the enumeration, which the composite answers from its base image.
+inline bool FormatPixelSize(ZYNPixelImageFormat format, int& bytes, int& bits) {
+    switch (format) {
+        case ZYNPixelImageFormat::L: bytes = 1; bits = 8; return true;
+        case ZYNPixelImageFormat::LA: bytes = 2; bits = 16; return true;
+        case ZYNPixelImageFormat::RGB: bytes = 3; bits = 24; return true;
+        case ZYNPixelImageFormat::RGBA: bytes = 4; bits = 32; return true;
+        case ZYNPixelImageFormat::BW: bytes = 0; bits = 1; return true;
+        case ZYNPixelImageFormat::DXT1:
+        case ZYNPixelImageFormat::DXT1A:
+        case ZYNPixelImageFormat::DXT3:
+        case ZYNPixelImageFormat::DXT5: bytes = 0; bits = 0; return true;
+        case ZYNPixelImageFormat::Other: break;
+    }
+    return false;
+}
+
+// The pixel sizes a composite reports from its declared format; the base
+// image's answer stands for the formats the table does not know.
+inline int BytesPerPixel(ZYNPixelImageFormat format, int baseAnswer) {
+    int bytes = 0;
+    int bits = 0;
+    return FormatPixelSize(format, bytes, bits) ? bytes : baseAnswer;
+}
+inline int BitsPerPixel(ZYNPixelImageFormat format, int baseAnswer) {
+    int bytes = 0;
+    int bits = 0;
+    return FormatPixelSize(format, bytes, bits) ? bits : baseAnswer;
+}
+
+// A composite writes DDS only; any other format name is refused.
+inline bool IsDDSFormatName(const ZYNString& formatName) {
+    return formatName.Compare("DDS") == 0 || formatName.Compare("dds") == 0;
+}
+
+// Both Stream overloads of every record: the version 0 and the stream format.
+inline void WriteRecordHead(ZYNStreamer& streamer, ZYNStreamFormat format) {
+    streamer.WriteInt(0, 0);
+    streamer.WriteInt(static_cast<int>(format), 0);
+}
+
+// Reads the version and, only when it was read and is 0, the stream format.
+inline void ReadStreamFormat(ZYNStreamer& streamer, ZYNStreamFormat& format) {
+    int version = 0;
+    if (!streamer.ReadInt(version) || version != 0) return;
+    int value = 0;
+    if (streamer.ReadInt(value)) format = static_cast<ZYNStreamFormat>(value);
+}
+
+// The head of a record being read: true when the version is 0 and the
+// stream format (not kept) could be read after it.
+inline bool ReadRecordHead(ZYNStreamer& streamer) {
+    int version = 0;
+    if (!streamer.ReadInt(version) || version != 0) return false;
+    int format = 0;
+    return streamer.ReadInt(format) != 0;
+}
+
+template <class List>
+unsigned int Count(const List* list) {
+    return list ? static_cast<unsigned int>(list->Size()) : 0u;
+}
+
+// Position from 1; null for 0, past the count, or without a list.
+template <class List>
+typename List::Element* At(const List* list, unsigned int position) {
+    if (list == nullptr || position == 0 || position > Count(list)) return nullptr;
+    return (*list)[static_cast<int>(position)];
+}
+
+// Gives up every child once, in order, then the list itself.
+template <class List>
+void ReleaseAll(List*& list) {
+    if (list == nullptr) return;
+    const int size = list->Size();
+    for (int position = 1; position <= size; ++position) {
+        if (auto* child = (*list)[position]) child->Release();
+    }
+    delete list;
+    list = nullptr;
+}
+
+// Appends with one reference taken, making the list on first use. A list
+// that cannot grow leaves the composite as it was.
+template <class List>
+bool Append(List*& list, typename List::Element* child) {
+    if (list == nullptr) {
+        list = new (std::nothrow) List(0);
+        if (list == nullptr) return false;
+    }
+    child->AddRef();
+    if (!list->Append(child)) {
+        child->Release();
+        return false;
+    }
+    return true;
+}
+
+// A new list holding the source's non-null children, one more reference
+// each: the children are shared, not copied. Null without a source list.
+template <class List>
+List* Share(const List* source) {
+    if (source == nullptr) return nullptr;
+    List* list = new (std::nothrow) List(0);
+    if (list == nullptr) return nullptr;
+    const int size = source->Size();
+    for (int position = 1; position <= size; ++position) {
+        auto* child = (*source)[position];
+        if (child != nullptr && list->Append(child)) child->AddRef();
+    }
+    return list;
+}
+
+// Assignment of children: the source's are shared before the target's own
+// are given up, so a child held by both never reaches zero on the way.
+template <class List>
+void ReplaceByShared(List*& target, const List* source) {
+    List* shared = Share(source);
+    ReleaseAll(target);
+    target = shared;
+}
+
+// Asks each non-null child in order; stops at the first that fails.
+template <class List>
+void ChangeFormat(List* list, ZYNPixelImageFormat format) {
+    const int size = list ? list->Size() : 0;
+    for (int position = 1; position <= size; ++position) {
+        auto* child = (*list)[position];
+        if (child != nullptr && child->ChangeFormat(format) != 0) return;
+    }
+}
+
+// The records of the non-null children, in list order.
+template <class List>
+void StreamAll(const List* list, ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
+    const int size = list ? list->Size() : 0;
+    for (int position = 1; position <= size; ++position) {
+        if (auto* child = (*list)[position]) child->Stream(streamer, reserved, format);
+    }
+}
+
+// The child's Duplicate, with the format when one is given.
+inline ZYNPixelImage* DuplicateChild(ZYNPixelImage* child, const ZYNPixelImageFormat* format) {
+    return format ? child->Duplicate(*format) : child->Duplicate();
+}
+
+// A copy of an image through its copy constructor; null when the object or
+// its pixel buffer could not be allocated.
+template <class Image>
+Image* CopyImage(const Image& source) {
+    Image* copy = new Image(source);
+    if (copy == nullptr) return nullptr;
+    if (source.GetPixelsToRead() != nullptr && copy->GetPixelsToRead() == nullptr) {
+        copy->Release();
+        return nullptr;
+    }
+    return copy;
+}
+
+// Appends a face, then gives up the first face held before it with the same
+// orientation. Appending first keeps alive a face that is added again while
+// the list holds its only reference: it ends held once, last in the list.
+template <class List>
+void AppendReplacingOrientation(List*& list, ZYNVizFacePixelImage* face) {
+    const int before = list ? list->Size() : 0;
+    if (!Append(list, face)) return;
+    for (int position = 1; position <= before; ++position) {
+        ZYNVizFacePixelImage* held = (*list)[position];
+        if (held != nullptr && held->GetOrientation() == face->GetOrientation()) {
+            list->RemovePosition(position);
+            held->Release();
+            return;
+        }
+    }
+}
+
+// Reading children from a record. A child's read counts as failed when the
+// streamer has failed (a truncated record) or gave nothing: the loop over a
+// recorded count then stops, so a huge count costs no more than the bytes
+// the stream really holds.
+class ChildReader {
+public:
+    explicit ChildReader(ZYNStreamer& streamer) : m_streamer(streamer) {}
+    template <class Child>
+    bool Read(Child* child) {
+        const std::size_t before = m_streamer.GetRemaining();
+        child->UnStream(m_streamer);
+        return !m_streamer.HasFailed() && m_streamer.GetRemaining() < before;
+    }
+
+private:
+    ZYNStreamer& m_streamer;
+};
+
+// The values after the version: each read either succeeds or ends the record.
+inline bool ReadValue(ZYNStreamer& streamer, int& value) { return streamer.ReadInt(value) != 0; }
+inline bool ReadValue(ZYNStreamer& streamer, unsigned int& value) { return streamer.ReadUInt(value) != 0; }
+inline bool ReadValue(ZYNStreamer& streamer, ZYNPixelImageFormat& value) {
+    int raw = 0;
+    if (!streamer.ReadInt(raw)) return false;
+    value = static_cast<ZYNPixelImageFormat>(raw);
+    return true;
+}
+
+}  // namespace ZYNVizComposite
+
+#endif

@@ -1,0 +1,169 @@
+#include "ZYNVizCubicEnvMap.h"
+
+#include "ZYNVizCompositeChildren.h"
+#include "ZYNVizIdentity.h"
+
+ZYN_VIZ_IDENTITY(ZYNVizCubicEnvMap, ZYNTexturePixelImage)
+
+namespace {
+
+// Orientations 0 to 5 are the six sides; any other value is held but never found.
+constexpr unsigned int LastOrientation = static_cast<unsigned int>(ZYNViz_CubeMap::NegativeZ);
+
+}  // namespace
+
+ZYNVizCubicEnvMap::ZYNVizCubicEnvMap(int width, int height, ZYNPixelImageFormat format)
+    : ZYNTexturePixelImage(0, 0, format), FaceList(nullptr), Width(width), Height(height), Format(format) {}
+
+ZYNVizCubicEnvMap::ZYNVizCubicEnvMap(const ZYNVizCubicEnvMap& other)
+    : ZYNTexturePixelImage(other),
+      FaceList(ZYNVizComposite::Share(other.FaceList)),
+      Width(other.Width),
+      Height(other.Height),
+      Format(other.Format) {}
+
+ZYNVizCubicEnvMap::~ZYNVizCubicEnvMap() { ZYNVizComposite::ReleaseAll(FaceList); }
+
+ZYNVizCubicEnvMap& ZYNVizCubicEnvMap::operator=(const ZYNVizCubicEnvMap& other) {
+    if (this == &other) return *this;
+    ZYNTexturePixelImage::operator=(other);
+    Width = other.Width;
+    Height = other.Height;
+    Format = other.Format;
+    ZYNVizComposite::ReplaceByShared(FaceList, other.FaceList);
+    return *this;
+}
+
+void ZYNVizCubicEnvMap::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
+    ZYNVizComposite::WriteRecordHead(streamer, format);
+    streamer.WriteUInt(ZYNVizComposite::Count(FaceList));
+    streamer.WriteUInt(static_cast<unsigned int>(Width));
+    streamer.WriteUInt(static_cast<unsigned int>(Height));
+    streamer.WriteInt(static_cast<int>(Format), 0);
+    ZYNVizComposite::StreamAll(FaceList, streamer, reserved, format);
+}
+
+void ZYNVizCubicEnvMap::Stream(ZYNStreamer& streamer, int reserved) {
+    Stream(streamer, reserved, ZYNStreamFormat::Binary);
+}
+
+void ZYNVizCubicEnvMap::UnStream(ZYNStreamer& streamer) {
+    ZYNVizComposite::ReleaseAll(FaceList);
+    if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
+    unsigned int count = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
+    Width = static_cast<int>(width);
+    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
+    Height = static_cast<int>(height);
+    if (!ZYNVizComposite::ReadValue(streamer, Format)) return;
+
+    bool failed = count == 0;
+    ZYNVizComposite::ChildReader reader(streamer);
+    for (unsigned int entry = 1; entry <= count; ++entry) {
+        auto* face = new ZYNVizFacePixelImage(Width, Height, ZYNViz_CubeMap::PositiveX, Format);
+        if (face == nullptr) {
+            failed = true;
+            break;
+        }
+        const bool read = reader.Read(face);
+        if (read) ZYNVizCubicEnvMap::AddFace(face);
+        face->Release();
+        if (!read) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed || GetFaceCount() != count) ZYNVizComposite::ReleaseAll(FaceList);
+}
+
+int ZYNVizCubicEnvMap::GetbytesPerPixel() const {
+    return ZYNVizComposite::BytesPerPixel(Format, ZYNTexturePixelImage::GetbytesPerPixel());
+}
+
+int ZYNVizCubicEnvMap::GetBitsPerPixel() const {
+    return ZYNVizComposite::BitsPerPixel(Format, ZYNTexturePixelImage::GetBitsPerPixel());
+}
+
+void ZYNVizCubicEnvMap::GetSize(int& width, int& height) const {
+    width = Width;
+    height = Height;
+}
+
+ZYNPixelImageFormat ZYNVizCubicEnvMap::GetFormat() const { return Format; }
+
+namespace {
+
+// Faces are duplicated one by one and offered to the new map; a face whose
+// conversion failed keeps its old format and is left out by the test.
+ZYNVizCubicEnvMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int width, int height,
+                                ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
+    auto* copy = new ZYNVizCubicEnvMap(width, height, format);
+    if (copy == nullptr) return nullptr;
+    const unsigned int count = ZYNVizComposite::Count(faces);
+    for (unsigned int position = 1; position <= count; ++position) {
+        ZYNVizFacePixelImage* face = ZYNVizComposite::At(faces, position);
+        if (face == nullptr) continue;
+        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(face, convertTo);
+        if (duplicate == nullptr) continue;
+        if (duplicate->IsAKindOf(ZYNVizFacePixelImage::ClassName()))
+            copy->AddFace(static_cast<ZYNVizFacePixelImage*>(duplicate));
+        duplicate->Release();
+    }
+    return copy;
+}
+
+}  // namespace
+
+ZYNPixelImage* ZYNVizCubicEnvMap::Duplicate(ZYNPixelImageFormat format) {
+    return DuplicateMap(FaceList, Width, Height, format, &format);
+}
+
+ZYNPixelImage* ZYNVizCubicEnvMap::Duplicate() { return DuplicateMap(FaceList, Width, Height, Format, nullptr); }
+
+int ZYNVizCubicEnvMap::ChangeFormat(ZYNPixelImageFormat format) {
+    if (format == Format) return 0;
+    ZYNVizComposite::ChangeFormat(FaceList, format);
+    Format = format;
+    return 0;
+}
+
+int ZYNVizCubicEnvMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
+    if (!ZYNVizComposite::IsDDSFormatName(formatName)) return 1;
+    return ZYNTexturePixelImage::WriteToFile(formatName, path);
+}
+
+int ZYNVizCubicEnvMap::Destroy() {
+    if (GetReferenceNumber() == 0) ZYNVizComposite::ReleaseAll(FaceList);
+    return ZYNTexturePixelImage::Destroy();
+}
+
+ZYNTexturePixelImageType ZYNVizCubicEnvMap::GetTextureType() const { return ZYNTexturePixelImageType::CubeMap; }
+
+void ZYNVizCubicEnvMap::AddFace(ZYNVizFacePixelImage* face) {
+    if (face == nullptr) return;
+    int width = 0;
+    int height = 0;
+    face->GetSize(width, height);
+    if (width != Width || height != Height || face->GetFormat() != Format) return;
+    ZYNVizComposite::AppendReplacingOrientation(FaceList, face);
+}
+
+ZYNVizFacePixelImage* ZYNVizCubicEnvMap::GetFace(ZYNViz_CubeMap orientation) const {
+    if (FaceList == nullptr || static_cast<unsigned int>(orientation) > LastOrientation) return nullptr;
+    const int size = FaceList->Size();
+    for (int position = 1; position <= size; ++position) {
+        ZYNVizFacePixelImage* face = (*FaceList)[position];
+        if (face != nullptr && face->GetOrientation() == orientation) return face;
+    }
+    return nullptr;
+}
+
+unsigned int ZYNVizCubicEnvMap::GetFaceCount() const { return ZYNVizComposite::Count(FaceList); }
+
+ZYNListPtrZYNVizFacePixelImage* ZYNVizCubicEnvMap::GetFaceList() const { return FaceList; }
+
+void ZYNVizCubicEnvMap::GetStreamFormat(ZYNStreamer& streamer, ZYNStreamFormat& format) {
+    ZYNVizComposite::ReadStreamFormat(streamer, format);
+}

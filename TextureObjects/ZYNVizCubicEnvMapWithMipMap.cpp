@@ -1,0 +1,164 @@
+#include "ZYNVizCubicEnvMapWithMipMap.h"
+
+#include "ZYNVizCompositeChildren.h"
+#include "ZYNVizIdentity.h"
+
+ZYN_VIZ_IDENTITY(ZYNVizCubicEnvMapWithMipMap, ZYNVizCubicEnvMap)
+
+namespace {
+
+bool IsMipMappedFace(const ZYNVizFacePixelImage* face) {
+    return face != nullptr && face->IsAKindOf(ZYNVizFaceWithMipMap::ClassName());
+}
+
+}  // namespace
+
+ZYNVizCubicEnvMapWithMipMap::ZYNVizCubicEnvMapWithMipMap(int width, int height, ZYNPixelImageFormat format)
+    : ZYNVizCubicEnvMap(width, height, format) {}
+
+ZYNVizCubicEnvMapWithMipMap::ZYNVizCubicEnvMapWithMipMap(const ZYNVizCubicEnvMapWithMipMap& other)
+    : ZYNVizCubicEnvMap(other) {}
+
+ZYNVizCubicEnvMapWithMipMap::~ZYNVizCubicEnvMapWithMipMap() {}
+
+ZYNVizCubicEnvMapWithMipMap& ZYNVizCubicEnvMapWithMipMap::operator=(const ZYNVizCubicEnvMapWithMipMap& other) {
+    ZYNVizCubicEnvMap::operator=(other);
+    return *this;
+}
+
+void ZYNVizCubicEnvMapWithMipMap::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
+    ZYNVizComposite::WriteRecordHead(streamer, format);
+    streamer.WriteUInt(GetFaceCount());
+    streamer.WriteUInt(static_cast<unsigned int>(Width));
+    streamer.WriteUInt(static_cast<unsigned int>(Height));
+    streamer.WriteInt(static_cast<int>(Format), 0);
+    streamer.WriteUInt(GetMipMapCount());
+    ZYNVizComposite::StreamAll(FaceList, streamer, reserved, format);
+}
+
+void ZYNVizCubicEnvMapWithMipMap::Stream(ZYNStreamer& streamer, int reserved) {
+    Stream(streamer, reserved, ZYNStreamFormat::Binary);
+}
+
+// Complete maps have chains of one length on every face: a record whose
+// faces disagree with the recorded level count reads back without faces.
+void ZYNVizCubicEnvMapWithMipMap::UnStream(ZYNStreamer& streamer) {
+    ZYNVizComposite::ReleaseAll(FaceList);
+    if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
+    unsigned int count = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int levels = 0;
+    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
+    Width = static_cast<int>(width);
+    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
+    Height = static_cast<int>(height);
+    if (!ZYNVizComposite::ReadValue(streamer, Format) || !ZYNVizComposite::ReadValue(streamer, levels)) return;
+
+    bool failed = count == 0 || levels == 0;
+    ZYNVizComposite::ChildReader reader(streamer);
+    for (unsigned int entry = 1; entry <= count; ++entry) {
+        auto* face = new ZYNVizFaceWithMipMap(Width, Height, ZYNViz_CubeMap::PositiveX, Format);
+        if (face == nullptr) {
+            failed = true;
+            break;
+        }
+        const bool read = reader.Read(face);
+        if (read) {
+            if (face->GetMipMapCount() != levels) failed = true;
+            AddFace(face);
+        }
+        face->Release();
+        if (!read) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed || GetFaceCount() != count) ZYNVizComposite::ReleaseAll(FaceList);
+}
+
+namespace {
+
+ZYNVizCubicEnvMapWithMipMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int width, int height,
+                                          ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
+    auto* copy = new ZYNVizCubicEnvMapWithMipMap(width, height, format);
+    if (copy == nullptr) return nullptr;
+    const unsigned int count = ZYNVizComposite::Count(faces);
+    for (unsigned int position = 1; position <= count; ++position) {
+        ZYNVizFacePixelImage* face = ZYNVizComposite::At(faces, position);
+        if (!IsMipMappedFace(face)) continue;
+        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(face, convertTo);
+        if (duplicate == nullptr) continue;
+        if (duplicate->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()))
+            copy->AddFace(static_cast<ZYNVizFaceWithMipMap*>(duplicate));
+        duplicate->Release();
+    }
+    return copy;
+}
+
+}  // namespace
+
+ZYNPixelImage* ZYNVizCubicEnvMapWithMipMap::Duplicate(ZYNPixelImageFormat format) {
+    int width = 0;
+    int height = 0;
+    GetSize(width, height);
+    return DuplicateMap(FaceList, width, height, format, &format);
+}
+
+ZYNPixelImage* ZYNVizCubicEnvMapWithMipMap::Duplicate() {
+    int width = 0;
+    int height = 0;
+    GetSize(width, height);
+    return DuplicateMap(FaceList, width, height, GetFormat(), nullptr);
+}
+
+int ZYNVizCubicEnvMapWithMipMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
+    return ZYNVizCubicEnvMap::WriteToFile(formatName, path);
+}
+
+int ZYNVizCubicEnvMapWithMipMap::Destroy() { return ZYNVizCubicEnvMap::Destroy(); }
+
+ZYNTexturePixelImageType ZYNVizCubicEnvMapWithMipMap::GetTextureType() const {
+    return ZYNTexturePixelImageType::CubeMapMipMapped;
+}
+
+void ZYNVizCubicEnvMapWithMipMap::AddFace(ZYNVizFacePixelImage* face) {
+    if (!IsMipMappedFace(face)) return;
+    AddFace(static_cast<ZYNVizFaceWithMipMap*>(face));
+}
+
+// The map's and the face's virtual size and format are compared, so a
+// mip-mapped face answers with its declared size, not its base image's.
+void ZYNVizCubicEnvMapWithMipMap::AddFace(ZYNVizFaceWithMipMap* face) {
+    if (face == nullptr) return;
+    int mapWidth = 0;
+    int mapHeight = 0;
+    int faceWidth = 0;
+    int faceHeight = 0;
+    GetSize(mapWidth, mapHeight);
+    face->GetSize(faceWidth, faceHeight);
+    if (mapWidth != faceWidth || mapHeight != faceHeight || GetFormat() != face->GetFormat()) return;
+    ZYNVizComposite::AppendReplacingOrientation(FaceList, face);
+}
+
+ZYNVizFaceWithMipMap* ZYNVizCubicEnvMapWithMipMap::GetFace(ZYNViz_CubeMap orientation) const {
+    if (FaceList == nullptr || static_cast<unsigned int>(orientation) > static_cast<unsigned int>(ZYNViz_CubeMap::NegativeZ))
+        return nullptr;
+    const int size = FaceList->Size();
+    for (int position = 1; position <= size; ++position) {
+        ZYNVizFacePixelImage* face = (*FaceList)[position];
+        if (face != nullptr && face->GetOrientation() == orientation && IsMipMappedFace(face))
+            return static_cast<ZYNVizFaceWithMipMap*>(face);
+    }
+    return nullptr;
+}
+
+unsigned int ZYNVizCubicEnvMapWithMipMap::GetMipMapCount() const {
+    const ZYNVizFacePixelImage* first = ZYNVizComposite::At(FaceList, 1);
+    if (!IsMipMappedFace(first)) return 0;
+    return static_cast<const ZYNVizFaceWithMipMap*>(first)->GetMipMapCount();
+}
+
+void ZYNVizCubicEnvMapWithMipMap::GetStreamFormat(ZYNStreamer& streamer, ZYNStreamFormat& format) {
+    ZYNVizComposite::ReadStreamFormat(streamer, format);
+}

@@ -1,0 +1,158 @@
+#include "ZYNVizVolumeTexture.h"
+
+#include "ZYNVizCompositeChildren.h"
+#include "ZYNVizIdentity.h"
+
+ZYN_VIZ_IDENTITY(ZYNVizVolumeTexture, ZYNTexturePixelImage)
+
+ZYNVizVolumeTexture::ZYNVizVolumeTexture(int width, int height, ZYNPixelImageFormat format)
+    : ZYNTexturePixelImage(0, 0, format), SliceList(nullptr), Height(height), Width(width), Format(format) {}
+
+ZYNVizVolumeTexture::ZYNVizVolumeTexture(const ZYNVizVolumeTexture& other)
+    : ZYNTexturePixelImage(other),
+      SliceList(ZYNVizComposite::Share(other.SliceList)),
+      Height(other.Height),
+      Width(other.Width),
+      Format(other.Format) {}
+
+ZYNVizVolumeTexture::~ZYNVizVolumeTexture() { ZYNVizComposite::ReleaseAll(SliceList); }
+
+ZYNVizVolumeTexture& ZYNVizVolumeTexture::operator=(const ZYNVizVolumeTexture& other) {
+    if (this == &other) return *this;
+    ZYNTexturePixelImage::operator=(other);
+    Height = other.Height;
+    Width = other.Width;
+    Format = other.Format;
+    ZYNVizComposite::ReplaceByShared(SliceList, other.SliceList);
+    return *this;
+}
+
+void ZYNVizVolumeTexture::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
+    ZYNVizComposite::WriteRecordHead(streamer, format);
+    streamer.WriteUInt(ZYNVizComposite::Count(SliceList));
+    streamer.WriteUInt(static_cast<unsigned int>(Width));
+    streamer.WriteUInt(static_cast<unsigned int>(Height));
+    streamer.WriteInt(static_cast<int>(Format), 0);
+    ZYNVizComposite::StreamAll(SliceList, streamer, reserved, format);
+}
+
+void ZYNVizVolumeTexture::Stream(ZYNStreamer& streamer, int reserved) {
+    Stream(streamer, reserved, ZYNStreamFormat::Binary);
+}
+
+void ZYNVizVolumeTexture::UnStream(ZYNStreamer& streamer) {
+    ZYNVizComposite::ReleaseAll(SliceList);
+    if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
+    unsigned int count = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
+    Width = static_cast<int>(width);
+    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
+    Height = static_cast<int>(height);
+    if (!ZYNVizComposite::ReadValue(streamer, Format)) return;
+
+    bool failed = count == 0;
+    ZYNVizComposite::ChildReader reader(streamer);
+    for (unsigned int entry = 1; entry <= count; ++entry) {
+        auto* slice = new ZYNVizSlicePixelImage(Width, Height, Format);
+        if (slice == nullptr) {
+            failed = true;
+            break;
+        }
+        const bool read = reader.Read(slice);
+        if (read) ZYNVizVolumeTexture::AddSlice(slice);
+        slice->Release();
+        if (!read) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed || GetSliceCount() != count) ZYNVizComposite::ReleaseAll(SliceList);
+}
+
+int ZYNVizVolumeTexture::GetbytesPerPixel() const {
+    return ZYNVizComposite::BytesPerPixel(Format, ZYNTexturePixelImage::GetbytesPerPixel());
+}
+
+int ZYNVizVolumeTexture::GetBitsPerPixel() const {
+    return ZYNVizComposite::BitsPerPixel(Format, ZYNTexturePixelImage::GetBitsPerPixel());
+}
+
+void ZYNVizVolumeTexture::GetSize(int& width, int& height) const {
+    width = Width;
+    height = Height;
+}
+
+ZYNPixelImageFormat ZYNVizVolumeTexture::GetFormat() const { return Format; }
+
+namespace {
+
+// A slice whose conversion failed keeps its old format and is left out, so
+// the slices after it move up one position.
+ZYNVizVolumeTexture* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slices, int width, int height,
+                                     ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
+    auto* copy = new ZYNVizVolumeTexture(width, height, format);
+    if (copy == nullptr) return nullptr;
+    const unsigned int count = ZYNVizComposite::Count(slices);
+    for (unsigned int position = 1; position <= count; ++position) {
+        ZYNVizSlicePixelImage* slice = ZYNVizComposite::At(slices, position);
+        if (slice == nullptr) continue;
+        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(slice, convertTo);
+        if (duplicate == nullptr) continue;
+        if (duplicate->IsAKindOf(ZYNVizSlicePixelImage::ClassName()))
+            copy->AddSlice(static_cast<ZYNVizSlicePixelImage*>(duplicate));
+        duplicate->Release();
+    }
+    return copy;
+}
+
+}  // namespace
+
+ZYNPixelImage* ZYNVizVolumeTexture::Duplicate(ZYNPixelImageFormat format) {
+    return DuplicateVolume(SliceList, Width, Height, format, &format);
+}
+
+ZYNPixelImage* ZYNVizVolumeTexture::Duplicate() {
+    return DuplicateVolume(SliceList, Width, Height, Format, nullptr);
+}
+
+int ZYNVizVolumeTexture::ChangeFormat(ZYNPixelImageFormat format) {
+    if (format == Format) return 0;
+    ZYNVizComposite::ChangeFormat(SliceList, format);
+    Format = format;
+    return 0;
+}
+
+int ZYNVizVolumeTexture::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
+    if (!ZYNVizComposite::IsDDSFormatName(formatName)) return 1;
+    return ZYNTexturePixelImage::WriteToFile(formatName, path);
+}
+
+int ZYNVizVolumeTexture::Destroy() {
+    if (GetReferenceNumber() == 0) ZYNVizComposite::ReleaseAll(SliceList);
+    return ZYNTexturePixelImage::Destroy();
+}
+
+ZYNTexturePixelImageType ZYNVizVolumeTexture::GetTextureType() const { return ZYNTexturePixelImageType::Volume; }
+
+void ZYNVizVolumeTexture::AddSlice(ZYNVizSlicePixelImage* slice) {
+    if (slice == nullptr) return;
+    int width = 0;
+    int height = 0;
+    slice->GetSize(width, height);
+    if (width != Width || height != Height || slice->GetFormat() != Format) return;
+    ZYNVizComposite::Append(SliceList, slice);
+}
+
+ZYNVizSlicePixelImage* ZYNVizVolumeTexture::GetSlice(unsigned int position) const {
+    return ZYNVizComposite::At(SliceList, position);
+}
+
+unsigned int ZYNVizVolumeTexture::GetSliceCount() const { return ZYNVizComposite::Count(SliceList); }
+
+ZYNListPtrZYNVizSlicePixelImage* ZYNVizVolumeTexture::GetSliceList() const { return SliceList; }
+
+void ZYNVizVolumeTexture::GetStreamFormat(ZYNStreamer& streamer, ZYNStreamFormat& format) {
+    ZYNVizComposite::ReadStreamFormat(streamer, format);
+}

@@ -1,0 +1,160 @@
+#include "ZYNVizVolumeTextureWithMipMap.h"
+
+#include "ZYNVizCompositeChildren.h"
+#include "ZYNVizIdentity.h"
+#include "ZYNVizMipMapChain.h"
+
+ZYN_VIZ_IDENTITY(ZYNVizVolumeTextureWithMipMap, ZYNVizVolumeTexture)
+
+namespace {
+
+bool IsMipMappedSlice(const ZYNVizSlicePixelImage* slice) {
+    return slice != nullptr && slice->IsAKindOf(ZYNVizSliceWithMipMap::ClassName());
+}
+
+}  // namespace
+
+ZYNVizVolumeTextureWithMipMap::ZYNVizVolumeTextureWithMipMap(int width, int height, ZYNPixelImageFormat format)
+    : ZYNVizVolumeTexture(width, height, format) {}
+
+ZYNVizVolumeTextureWithMipMap::ZYNVizVolumeTextureWithMipMap(const ZYNVizVolumeTextureWithMipMap& other)
+    : ZYNVizVolumeTexture(other) {}
+
+ZYNVizVolumeTextureWithMipMap::~ZYNVizVolumeTextureWithMipMap() {}
+
+ZYNVizVolumeTextureWithMipMap& ZYNVizVolumeTextureWithMipMap::operator=(const ZYNVizVolumeTextureWithMipMap& other) {
+    ZYNVizVolumeTexture::operator=(other);
+    return *this;
+}
+
+// The level count goes out as an Int and is read back as a UInt.
+void ZYNVizVolumeTextureWithMipMap::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
+    ZYNVizComposite::WriteRecordHead(streamer, format);
+    streamer.WriteUInt(GetSliceCount());
+    streamer.WriteUInt(static_cast<unsigned int>(Width));
+    streamer.WriteUInt(static_cast<unsigned int>(Height));
+    streamer.WriteInt(static_cast<int>(Format), 0);
+    streamer.WriteInt(static_cast<int>(GetMipMapCount()), 0);
+    ZYNVizComposite::StreamAll(SliceList, streamer, reserved, format);
+}
+
+void ZYNVizVolumeTextureWithMipMap::Stream(ZYNStreamer& streamer, int reserved) {
+    Stream(streamer, reserved, ZYNStreamFormat::Binary);
+}
+
+// Only a volume whose slices follow the volume mip-map convention reads
+// back: slice j must hold exactly the chain that convention gives it.
+void ZYNVizVolumeTextureWithMipMap::UnStream(ZYNStreamer& streamer) {
+    ZYNVizComposite::ReleaseAll(SliceList);
+    if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
+    unsigned int count = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int levels = 0;
+    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
+    Width = static_cast<int>(width);
+    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
+    Height = static_cast<int>(height);
+    if (!ZYNVizComposite::ReadValue(streamer, Format) || !ZYNVizComposite::ReadValue(streamer, levels)) return;
+
+    bool failed = count == 0 || levels == 0;
+    ZYNVizComposite::ChildReader reader(streamer);
+    for (unsigned int entry = 1; entry <= count; ++entry) {
+        auto* slice = new ZYNVizSliceWithMipMap(Width, Height, Format);
+        if (slice == nullptr) {
+            failed = true;
+            break;
+        }
+        const bool read = reader.Read(slice);
+        if (read) {
+            if (slice->GetMipMapCount() != ZYNVizMipMapChain::VolumeSliceLevelCount(entry, count, levels))
+                failed = true;
+            AddSlice(slice);
+        }
+        slice->Release();
+        if (!read) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed || GetSliceCount() != count) ZYNVizComposite::ReleaseAll(SliceList);
+}
+
+namespace {
+
+ZYNVizVolumeTextureWithMipMap* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slices, int width, int height,
+                                               ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
+    auto* copy = new ZYNVizVolumeTextureWithMipMap(width, height, format);
+    if (copy == nullptr) return nullptr;
+    const unsigned int count = ZYNVizComposite::Count(slices);
+    for (unsigned int position = 1; position <= count; ++position) {
+        ZYNVizSlicePixelImage* slice = ZYNVizComposite::At(slices, position);
+        if (!IsMipMappedSlice(slice)) continue;
+        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(slice, convertTo);
+        if (duplicate == nullptr) continue;
+        if (duplicate->IsAKindOf(ZYNVizSliceWithMipMap::ClassName()))
+            copy->AddSlice(static_cast<ZYNVizSliceWithMipMap*>(duplicate));
+        duplicate->Release();
+    }
+    return copy;
+}
+
+}  // namespace
+
+ZYNPixelImage* ZYNVizVolumeTextureWithMipMap::Duplicate(ZYNPixelImageFormat format) {
+    int width = 0;
+    int height = 0;
+    GetSize(width, height);
+    return DuplicateVolume(SliceList, width, height, format, &format);
+}
+
+ZYNPixelImage* ZYNVizVolumeTextureWithMipMap::Duplicate() {
+    int width = 0;
+    int height = 0;
+    GetSize(width, height);
+    return DuplicateVolume(SliceList, width, height, GetFormat(), nullptr);
+}
+
+int ZYNVizVolumeTextureWithMipMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
+    return ZYNVizVolumeTexture::WriteToFile(formatName, path);
+}
+
+int ZYNVizVolumeTextureWithMipMap::Destroy() { return ZYNVizVolumeTexture::Destroy(); }
+
+ZYNTexturePixelImageType ZYNVizVolumeTextureWithMipMap::GetTextureType() const {
+    return ZYNTexturePixelImageType::VolumeMipMapped;
+}
+
+void ZYNVizVolumeTextureWithMipMap::AddSlice(ZYNVizSlicePixelImage* slice) {
+    if (!IsMipMappedSlice(slice)) return;
+    AddSlice(static_cast<ZYNVizSliceWithMipMap*>(slice));
+}
+
+// Virtual size and format on both sides: a mip-mapped slice answers with its
+// declared size, not that of its empty base slice.
+void ZYNVizVolumeTextureWithMipMap::AddSlice(ZYNVizSliceWithMipMap* slice) {
+    if (slice == nullptr) return;
+    int volumeWidth = 0;
+    int volumeHeight = 0;
+    int sliceWidth = 0;
+    int sliceHeight = 0;
+    GetSize(volumeWidth, volumeHeight);
+    slice->GetSize(sliceWidth, sliceHeight);
+    if (volumeWidth != sliceWidth || volumeHeight != sliceHeight || GetFormat() != slice->GetFormat()) return;
+    ZYNVizComposite::Append(SliceList, static_cast<ZYNVizSlicePixelImage*>(slice));
+}
+
+ZYNVizSliceWithMipMap* ZYNVizVolumeTextureWithMipMap::GetSlice(unsigned int position) const {
+    ZYNVizSlicePixelImage* slice = ZYNVizComposite::At(SliceList, position);
+    return IsMipMappedSlice(slice) ? static_cast<ZYNVizSliceWithMipMap*>(slice) : nullptr;
+}
+
+unsigned int ZYNVizVolumeTextureWithMipMap::GetMipMapCount() const {
+    const ZYNVizSlicePixelImage* first = ZYNVizComposite::At(SliceList, 1);
+    if (!IsMipMappedSlice(first)) return 0;
+    return static_cast<const ZYNVizSliceWithMipMap*>(first)->GetMipMapCount();
+}
+
+void ZYNVizVolumeTextureWithMipMap::GetStreamFormat(ZYNStreamer& streamer, ZYNStreamFormat& format) {
+    ZYNVizComposite::ReadStreamFormat(streamer, format);
+}
