@@ -105,6 +105,8 @@ public:
 
 protected:
     ~ZYNPixelImage() override;
+    // Frees (or lets go of) the pixels; size and format stay.
+    void DropPixels();
 
 private:
     void ReleasePixels();

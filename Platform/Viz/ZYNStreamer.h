@@ -26,6 +26,8 @@ public:
     int ReadInt(int& value);
     int ReadUInt(unsigned int& value);
     int ReadBytes(void* bytes, std::size_t size);
+    // Consumes size bytes without copying them; fails as a read does.
+    int SkipBytes(std::size_t size);
 
     // Bytes not yet read.
     std::size_t GetRemaining() const;

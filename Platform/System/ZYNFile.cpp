@@ -1,0 +1,304 @@
+#include "ZYNFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One open file. The size is known at open for reading and kept up to date
+// by writes, so the end-of-file answer never has to seek.
+struct OpenFile {
+    std::FILE* stream;
+    long long size;
+    long long position;
+};
+
+// The table of open files behind the unsigned handles: handle h is slot h-1.
+// Slots are reused once closed. The table itself is guarded; one handle is
+// meant for one thread at a time, as a FILE* is.
+class FileTable {
+public:
+    int Add(std::FILE* stream, long long size, unsigned int& handle) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        OpenFile* file = new (std::nothrow) OpenFile{stream, size, 0};
+        if (!file) return -1;
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            if (!m_slots[i]) {
+                m_slots[i] = file;
+                handle = static_cast<unsigned int>(i + 1);
+                return 0;
+            }
+        }
+        if (m_slots.size() >= UINT_MAX - 1u) {
+            delete file;
+            return -1;
+        }
+        try {
+            m_slots.push_back(file);
+        } catch (...) {
+            delete file;
+            return -1;
+        }
+        handle = static_cast<unsigned int>(m_slots.size());
+        return 0;
+    }
+
+    OpenFile* Find(unsigned int handle) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (handle == 0 || handle > m_slots.size()) return nullptr;
+        return m_slots[handle - 1];
+    }
+
+    OpenFile* Remove(unsigned int handle) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (handle == 0 || handle > m_slots.size()) return nullptr;
+        OpenFile* file = m_slots[handle - 1];
+        m_slots[handle - 1] = nullptr;
+        return file;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<OpenFile*> m_slots;
+};
+
+FileTable& Files() {
+    static FileTable* table = new FileTable();
+    return *table;
+}
+
+// Stream buffer of every open file: large enough that DDS surfaces are read
+// and written in few system calls.
+constexpr std::size_t kStreamBufferSize = 1u << 16;
+
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+// Removes "." and empty components and resolves ".." lexically in an
+// absolute path.
+std::string NormaliseAbsolute(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts) result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+bool IsDirectory(const char* path) {
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int ZYNFOpen(const ZYNUnicodeString& path, const char* mode, unsigned int& handle) {
+    if (!mode) return -1;
+    bool reading = std::strcmp(mode, "rb") == 0;
+    bool writing = std::strcmp(mode, "wb") == 0;
+    if ((!reading && !writing) || path.GetLengthInByte() == 0) return -1;
+
+    std::FILE* stream = std::fopen(path.CastToCharPtr(), mode);
+    if (!stream) return -1;
+    long long size = 0;
+    if (reading) {
+        struct stat info;
+        // Folders open for reading on some systems; they are not files.
+        if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+            std::fclose(stream);
+            return -1;
+        }
+        size = static_cast<long long>(info.st_size);
+    }
+    std::setvbuf(stream, nullptr, _IOFBF, kStreamBufferSize);
+    if (Files().Add(stream, size, handle) != 0) {
+        std::fclose(stream);
+        return -1;
+    }
+    return 0;
+}
+
+int ZYNFRead(unsigned int handle, void* buffer, std::size_t size, std::size_t& done) {
+    done = 0;
+    OpenFile* file = Files().Find(handle);
+    if (!file || (!buffer && size)) return -1;
+    if (size == 0) return 0;
+    done = std::fread(buffer, 1, size, file->stream);
+    file->position += static_cast<long long>(done);
+    return done == size ? 0 : -1;
+}
+
+int ZYNFWrite(unsigned int handle, const void* buffer, std::size_t size, std::size_t& done) {
+    done = 0;
+    OpenFile* file = Files().Find(handle);
+    if (!file || (!buffer && size)) return -1;
+    if (size == 0) return 0;
+    done = std::fwrite(buffer, 1, size, file->stream);
+    file->position += static_cast<long long>(done);
+    if (file->position > file->size) file->size = file->position;
+    return done == size ? 0 : -1;
+}
+
+int ZYNFSeek(unsigned int handle, long long offset, int origin) {
+    OpenFile* file = Files().Find(handle);
+    if (!file) return -1;
+    long long base;
+    switch (origin) {
+        case 0: base = 0; break;
+        case 1: base = file->position; break;
+        case 2: base = file->size; break;
+        default: return -1;
+    }
+    if ((offset > 0 && base > LLONG_MAX - offset) || base + offset < 0) return -1;
+    long long target = base + offset;
+    if (static_cast<off_t>(target) != target) return -1;
+    if (::fseeko(file->stream, static_cast<off_t>(target), SEEK_SET) != 0) return -1;
+    file->position = target;
+    return 0;
+}
+
+int ZYNFEof(unsigned int handle) {
+    OpenFile* file = Files().Find(handle);
+    if (!file) return -1;
+    return file->position < file->size ? 1 : 0;
+}
+
+long long ZYNFRemaining(unsigned int handle) {
+    OpenFile* file = Files().Find(handle);
+    if (!file) return -1;
+    return file->position < file->size ? file->size - file->position : 0;
+}
+
+int ZYNFClose(unsigned int handle) {
+    OpenFile* file = Files().Remove(handle);
+    if (!file) return -1;
+    int result = std::fclose(file->stream) == 0 ? 0 : -1;
+    delete file;
+    return result;
+}
+
+int ZYNFileAccess(const ZYNUnicodeString& path, int mode, int) {
+    return ZYNFileAccess(path.CastToCharPtr(), mode);
+}
+
+int ZYNFileAccess(const char* path, int mode) {
+    if (!path || !*path) return -1;
+    int how;
+    switch (mode) {
+        case 0: how = F_OK; break;
+        case 2: how = W_OK; break;
+        case 4: how = R_OK; break;
+        case 6: how = R_OK | W_OK; break;
+        default: return -1;
+    }
+    return ::access(path, how) == 0 ? 0 : -1;
+}
+
+void ZYNExpandString(ZYNUnicodeString& path) {
+    const char* text = path.CastToCharPtr();
+    std::string result;
+    try {
+        std::size_t i = 0;
+        std::size_t length = std::strlen(text);
+        if (text[0] == '~' && (length == 1 || text[1] == '/')) {
+            const char* home = std::getenv("HOME");
+            if (home && *home) {
+                result = home;
+                i = 1;
+            }
+        }
+        while (i < length) {
+            char c = text[i];
+            if (c != '$') {
+                result += c;
+                ++i;
+                continue;
+            }
+            // $NAME or ${NAME}; a variable that is not set, or a '$' that
+            // starts no name, is kept as written so literal names survive.
+            bool braced = i + 1 < length && text[i + 1] == '{';
+            std::size_t nameStart = i + (braced ? 2 : 1);
+            std::size_t nameEnd = nameStart;
+            if (nameEnd < length && IsNameStart(text[nameEnd]))
+                while (nameEnd < length && IsNameChar(text[nameEnd])) ++nameEnd;
+            bool closed = !braced || (nameEnd < length && text[nameEnd] == '}');
+            if (nameEnd == nameStart || !closed) {
+                result += c;
+                ++i;
+                continue;
+            }
+            std::string name(text + nameStart, nameEnd - nameStart);
+            std::size_t next = nameEnd + (braced ? 1 : 0);
+            const char* value = std::getenv(name.c_str());
+            if (value)
+                result += value;
+            else
+                result.append(text + i, next - i);
+            i = next;
+        }
+    } catch (...) {
+        return;  // memory short: the path stays as it was
+    }
+    path = result.c_str();
+}
+
+void ZYNGetRealPath(const ZYNUnicodeString& path, ZYNUnicodeString*& result, int) {
+    result = nullptr;
+    const char* text = path.CastToCharPtr();
+    if (!*text) return;
+    try {
+        std::string resolved;
+        char* real = ::realpath(text, nullptr);
+        if (real) {
+            resolved = real;
+            std::free(real);
+        } else {
+            if (errno != ENOENT) return;
+            // A file to be created: its folder must exist; the name is kept.
+            std::string full(text);
+            if (full[0] != '/') {
+                char* cwd = ::getcwd(nullptr, 0);
+                if (!cwd) return;
+                full = std::string(cwd) + "/" + full;
+                std::free(cwd);
+            }
+            std::size_t slash = full.find_last_of('/');
+            std::string folder = slash == 0 ? "/" : full.substr(0, slash);
+            std::string name = full.substr(slash + 1);
+            if (name.empty() || name == "." || name == "..") return;
+            char* realFolder = ::realpath(folder.c_str(), nullptr);
+            if (!realFolder) return;
+            std::string base(realFolder);
+            std::free(realFolder);
+            if (!IsDirectory(base.c_str())) return;
+            resolved = NormaliseAbsolute(base + "/" + name);
+        }
+        result = new (std::nothrow) ZYNUnicodeString(resolved.c_str());
+        if (result && result->GetLengthInByte() == 0) {
+            delete result;
+            result = nullptr;
+        }
+    } catch (...) {
+        result = nullptr;
+    }
+}

@@ -1,0 +1,280 @@
+#include "Internal/ZYNBlockCodec.h"
+
+#include <squish.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "packed RGBA words assume a little-endian host");
+
+namespace ZYNBlocks {
+
+int BlockBytes(ZYNPixelImageFormat format) {
+    switch (format) {
+        case ZYNPixelImageFormat::DXT1:
+        case ZYNPixelImageFormat::DXT1A: return 8;
+        case ZYNPixelImageFormat::DXT3:
+        case ZYNPixelImageFormat::DXT5: return 16;
+        default: return 0;
+    }
+}
+
+std::size_t ImageBytes(int width, int height, ZYNPixelImageFormat format) {
+    if (width <= 0 || height <= 0) return 0;
+    return (static_cast<std::size_t>(width) + 3u) / 4u * ((static_cast<std::size_t>(height) + 3u) / 4u) *
+           static_cast<std::size_t>(BlockBytes(format));
+}
+
+namespace {
+
+// RGBA packed as bytes R, G, B, A in memory.
+inline std::uint32_t Pack(unsigned r, unsigned g, unsigned b, unsigned a) {
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+// Expands a 5:6:5 colour the way the reference decoder does.
+inline void Unpack565(unsigned value, unsigned& r, unsigned& g, unsigned& b) {
+    unsigned red = (value >> 11) & 0x1Fu;
+    unsigned green = (value >> 5) & 0x3Fu;
+    unsigned blue = value & 0x1Fu;
+    r = (red << 3) | (red >> 2);
+    g = (green << 2) | (green >> 4);
+    b = (blue << 3) | (blue >> 2);
+}
+
+// The four colours of a colour block. The 3-colour mode with transparent
+// black exists only for DXT1 data; DXT3 and DXT5 always interpolate 4 colours.
+inline void ColourPalette(const std::uint8_t* block, bool dxt1, std::uint32_t palette[4]) {
+    unsigned a = block[0] | (unsigned(block[1]) << 8);
+    unsigned b = block[2] | (unsigned(block[3]) << 8);
+    unsigned r0, g0, b0, r1, g1, b1;
+    Unpack565(a, r0, g0, b0);
+    Unpack565(b, r1, g1, b1);
+    palette[0] = Pack(r0, g0, b0, 255u);
+    palette[1] = Pack(r1, g1, b1, 255u);
+    if (dxt1 && a <= b) {
+        palette[2] = Pack((r0 + r1) / 2u, (g0 + g1) / 2u, (b0 + b1) / 2u, 255u);
+        palette[3] = 0u;
+    } else {
+        palette[2] = Pack((2u * r0 + r1) / 3u, (2u * g0 + g1) / 3u, (2u * b0 + b1) / 3u, 255u);
+        palette[3] = Pack((r0 + 2u * r1) / 3u, (g0 + 2u * g1) / 3u, (b0 + 2u * b1) / 3u, 255u);
+    }
+}
+
+// 16 alpha values, pixel order, for DXT3 (explicit 4-bit) blocks.
+inline void AlphaDXT3(const std::uint8_t* block, std::uint32_t alpha[16]) {
+    for (int i = 0; i < 8; ++i) {
+        unsigned low = block[i] & 0x0Fu;
+        unsigned high = block[i] & 0xF0u;
+        alpha[2 * i] = (low | (low << 4)) << 24;
+        alpha[2 * i + 1] = (high | (high >> 4)) << 24;
+    }
+}
+
+// 16 alpha values, pixel order, for DXT5 (interpolated) blocks.
+inline void AlphaDXT5(const std::uint8_t* block, std::uint32_t alpha[16]) {
+    unsigned alpha0 = block[0];
+    unsigned alpha1 = block[1];
+    std::uint32_t codes[8];
+    codes[0] = alpha0;
+    codes[1] = alpha1;
+    if (alpha0 <= alpha1) {
+        for (unsigned i = 1; i < 5; ++i) codes[1 + i] = ((5u - i) * alpha0 + i * alpha1) / 5u;
+        codes[6] = 0u;
+        codes[7] = 255u;
+    } else {
+        for (unsigned i = 1; i < 7; ++i) codes[1 + i] = ((7u - i) * alpha0 + i * alpha1) / 7u;
+    }
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i) bits |= std::uint64_t(block[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i) alpha[i] = codes[(bits >> (3 * i)) & 7u] << 24;
+}
+
+// Decodes one block into 16 RGBA words in pixel order (row by row, top first).
+template <ZYNPixelImageFormat Format>
+inline void DecodeBlock(const std::uint8_t* block, std::uint32_t out[16]) {
+    constexpr bool hasAlphaBlock = Format == ZYNPixelImageFormat::DXT3 || Format == ZYNPixelImageFormat::DXT5;
+    const std::uint8_t* colour = hasAlphaBlock ? block + 8 : block;
+    std::uint32_t palette[4];
+    ColourPalette(colour, !hasAlphaBlock, palette);
+    std::uint32_t indices = colour[4] | (std::uint32_t(colour[5]) << 8) | (std::uint32_t(colour[6]) << 16) |
+                            (std::uint32_t(colour[7]) << 24);
+    if constexpr (hasAlphaBlock) {
+        std::uint32_t alpha[16];
+        if constexpr (Format == ZYNPixelImageFormat::DXT3)
+            AlphaDXT3(block, alpha);
+        else
+            AlphaDXT5(block, alpha);
+        for (int i = 0; i < 16; ++i) out[i] = (palette[(indices >> (2 * i)) & 3u] & 0x00FFFFFFu) | alpha[i];
+    } else {
+        for (int i = 0; i < 16; ++i) out[i] = palette[(indices >> (2 * i)) & 3u];
+    }
+}
+
+template <ZYNPixelImageFormat Format, int Channels>
+void DecodeAll(const std::uint8_t* blocks, int width, int height, bool ddsOrder, std::uint8_t* pixels) {
+    constexpr int blockBytes = (Format == ZYNPixelImageFormat::DXT1 || Format == ZYNPixelImageFormat::DXT1A) ? 8 : 16;
+    const int blockColumns = (width + 3) / 4;
+    const int blockRows = (height + 3) / 4;
+    const int padding = blockRows * 4 - height;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * Channels;
+    std::uint32_t texels[16];
+    for (int blockRow = 0; blockRow < blockRows; ++blockRow) {
+        // Memory rows (bottom first) of the four grid rows of this block row.
+        std::uint8_t* rows[4];
+        for (int y = 0; y < 4; ++y) {
+            int gridRow = blockRow * 4 + y;
+            int memoryRow = ddsOrder ? height - 1 - gridRow : gridRow - padding;
+            rows[y] = (memoryRow >= 0 && memoryRow < height) ? pixels + rowBytes * static_cast<std::size_t>(memoryRow)
+                                                              : nullptr;
+        }
+        for (int blockColumn = 0; blockColumn < blockColumns; ++blockColumn, blocks += blockBytes) {
+            DecodeBlock<Format>(blocks, texels);
+            int x0 = blockColumn * 4;
+            int count = width - x0 < 4 ? width - x0 : 4;
+            for (int y = 0; y < 4; ++y) {
+                if (!rows[y]) continue;
+                std::uint8_t* out = rows[y] + static_cast<std::size_t>(x0) * Channels;
+                const std::uint32_t* in = texels + 4 * y;
+                if constexpr (Channels == 4) {
+                    std::memcpy(out, in, static_cast<std::size_t>(count) * 4u);
+                } else {
+                    for (int x = 0; x < count; ++x, out += 3) {
+                        std::uint32_t value = in[x];
+                        out[0] = static_cast<std::uint8_t>(value);
+                        out[1] = static_cast<std::uint8_t>(value >> 8);
+                        out[2] = static_cast<std::uint8_t>(value >> 16);
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <int Channels>
+void DecodeFormat(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height, bool ddsOrder,
+                  std::uint8_t* pixels) {
+    switch (format) {
+        case ZYNPixelImageFormat::DXT1:
+        case ZYNPixelImageFormat::DXT1A:
+            DecodeAll<ZYNPixelImageFormat::DXT1, Channels>(blocks, width, height, ddsOrder, pixels);
+            break;
+        case ZYNPixelImageFormat::DXT3:
+            DecodeAll<ZYNPixelImageFormat::DXT3, Channels>(blocks, width, height, ddsOrder, pixels);
+            break;
+        case ZYNPixelImageFormat::DXT5:
+            DecodeAll<ZYNPixelImageFormat::DXT5, Channels>(blocks, width, height, ddsOrder, pixels);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height,
+            ZYNLineProgression progression, std::uint8_t* pixels, int channels) {
+    if (!blocks || !pixels || width <= 0 || height <= 0) return;
+    bool ddsOrder = progression == ZYNLineProgression::DDS;
+    if (channels == 4)
+        DecodeFormat<4>(blocks, format, width, height, ddsOrder, pixels);
+    else if (channels == 3)
+        DecodeFormat<3>(blocks, format, width, height, ddsOrder, pixels);
+}
+
+bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format,
+            std::uint8_t* blocks) {
+    int flags;
+    switch (format) {
+        case ZYNPixelImageFormat::DXT1:
+        case ZYNPixelImageFormat::DXT1A: flags = squish::kDxt1; break;
+        case ZYNPixelImageFormat::DXT3: flags = squish::kDxt3; break;
+        case ZYNPixelImageFormat::DXT5: flags = squish::kDxt5; break;
+        default: return false;
+    }
+    if (format != ZYNPixelImageFormat::DXT1) {
+        squish::CompressImage(rgbaTopFirst, width, height, blocks, flags);
+        return true;
+    }
+    // Opaque DXT1: the encoder must never pick the transparent colour, so it
+    // sees every pixel with full alpha.
+    std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
+    std::uint8_t* opaque = static_cast<std::uint8_t*>(std::malloc(size));
+    if (!opaque) return false;
+    std::memcpy(opaque, rgbaTopFirst, size);
+    for (std::size_t i = 3; i < size; i += 4) opaque[i] = 255u;
+    squish::CompressImage(opaque, width, height, blocks, flags);
+    std::free(opaque);
+    return true;
+}
+
+void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height) {
+    const int blockBytes = BlockBytes(format);
+    if (!blocks || blockBytes == 0 || width <= 0 || height <= 0) return;
+    const int blockColumns = (width + 3) / 4;
+    const int blockRows = (height + 3) / 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(blockColumns) * static_cast<std::size_t>(blockBytes);
+
+    // Rows inside a block: a colour block keeps its two end colours and holds
+    // one index byte a row (bytes 4 to 7); a DXT3 alpha block two bytes a row;
+    // a DXT5 alpha block two end values then 3-bit indices, 12 bits a row.
+    auto flipColour = [](std::uint8_t* colour) {
+        std::uint8_t kept = colour[4];
+        colour[4] = colour[7];
+        colour[7] = kept;
+        kept = colour[5];
+        colour[5] = colour[6];
+        colour[6] = kept;
+    };
+    auto flipBlock = [&](std::uint8_t* block) {
+        switch (format) {
+            case ZYNPixelImageFormat::DXT1:
+            case ZYNPixelImageFormat::DXT1A: flipColour(block); break;
+            case ZYNPixelImageFormat::DXT3: {
+                std::uint8_t alpha[8];
+                std::memcpy(alpha, block, 8);
+                for (int row = 0; row < 4; ++row) {
+                    block[2 * row] = alpha[2 * (3 - row)];
+                    block[2 * row + 1] = alpha[2 * (3 - row) + 1];
+                }
+                flipColour(block + 8);
+                break;
+            }
+            case ZYNPixelImageFormat::DXT5: {
+                std::uint64_t bits = 0;
+                for (int i = 0; i < 6; ++i) bits |= std::uint64_t(block[2 + i]) << (8 * i);
+                std::uint64_t flipped = 0;
+                for (int row = 0; row < 4; ++row)
+                    flipped |= ((bits >> (12 * (3 - row))) & 0xFFFu) << (12 * row);
+                for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<std::uint8_t>(flipped >> (8 * i));
+                flipColour(block + 8);
+                break;
+            }
+            default: break;
+        }
+    };
+
+    std::uint8_t* scratch = static_cast<std::uint8_t*>(std::malloc(rowBytes));
+    for (int top = 0, bottom = blockRows - 1; top <= bottom; ++top, --bottom) {
+        std::uint8_t* a = blocks + rowBytes * static_cast<std::size_t>(top);
+        std::uint8_t* b = blocks + rowBytes * static_cast<std::size_t>(bottom);
+        if (top != bottom) {
+            if (scratch) {
+                std::memcpy(scratch, a, rowBytes);
+                std::memcpy(a, b, rowBytes);
+                std::memcpy(b, scratch, rowBytes);
+            } else {
+                for (std::size_t i = 0; i < rowBytes; ++i) {
+                    std::uint8_t kept = a[i];
+                    a[i] = b[i];
+                    b[i] = kept;
+                }
+            }
+            for (int column = 0; column < blockColumns; ++column) flipBlock(b + column * blockBytes);
+        }
+        for (int column = 0; column < blockColumns; ++column) flipBlock(a + column * blockBytes);
+    }
+    std::free(scratch);
+}
+
+}  // namespace ZYNBlocks

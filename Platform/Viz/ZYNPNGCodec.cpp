@@ -1,0 +1,187 @@
+#include "Internal/ZYNPNGCodec.h"
+
+#include <spng.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Internal/ZYNPixelConversion.h"
+#include "ZYNPixelMemory.h"
+
+namespace ZYNPNG {
+
+namespace {
+
+// Owns a libspng context for the length of one call.
+class Context {
+public:
+    explicit Context(int flags) : m_context(spng_ctx_new(flags)) {}
+    ~Context() { reset(); }
+    void reset() {
+        if (m_context) spng_ctx_free(m_context);
+        m_context = nullptr;
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    spng_ctx* get() const { return m_context; }
+
+private:
+    spng_ctx* m_context;
+};
+
+// Owns a pixel buffer until it is handed on.
+class Buffer {
+public:
+    explicit Buffer(std::size_t size) : m_bytes(ZYNAllocatePixels(size)) {}
+    ~Buffer() { ZYNFreePixels(m_bytes); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    std::uint8_t* get() const { return m_bytes; }
+    std::uint8_t* release() {
+        std::uint8_t* bytes = m_bytes;
+        m_bytes = nullptr;
+        return bytes;
+    }
+
+private:
+    std::uint8_t* m_bytes;
+};
+
+// No side of a decoded picture may exceed this, whatever its header says.
+constexpr std::uint32_t kMaxSide = 1u << 20;
+// Deflate expands at most about 1032 to 1; a stream cannot hold more
+// filtered image data than this many times its own size.
+constexpr std::size_t kMaxInflateRatio = 1032;
+// Ancillary chunks kept in memory at once (text, ICC profiles, ...).
+constexpr std::size_t kMaxChunkCache = std::size_t(8) << 20;
+
+int ChannelsOfColourType(int colourType) {
+    switch (colourType) {
+        case SPNG_COLOR_TYPE_GRAYSCALE: return 1;
+        case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
+        case SPNG_COLOR_TYPE_INDEXED: return 1;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
+        default: return 0;
+    }
+}
+
+int SpngFormatOf(ZYNPixelImageFormat format) {
+    switch (format) {
+        case ZYNPixelImageFormat::L: return SPNG_FMT_G8;
+        case ZYNPixelImageFormat::LA: return SPNG_FMT_GA8;
+        case ZYNPixelImageFormat::RGB: return SPNG_FMT_RGB8;
+        default: return SPNG_FMT_RGBA8;
+    }
+}
+
+}  // namespace
+
+bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture) {
+    picture = Decoded{nullptr, 0, 0, ZYNPixelImageFormat::Other};
+    if (!bytes || size < 8) return false;
+    Context context(0);
+    spng_ctx* ctx = context.get();
+    if (!ctx) return false;
+    std::size_t chunkLimit = size < (std::size_t(1) << 30) ? size : (std::size_t(1) << 30);
+    if (spng_set_image_limits(ctx, kMaxSide, kMaxSide) || spng_set_chunk_limits(ctx, chunkLimit, kMaxChunkCache) ||
+        spng_set_png_buffer(ctx, bytes, size))
+        return false;
+
+    struct spng_ihdr header;
+    if (spng_get_ihdr(ctx, &header)) return false;
+    int channels = ChannelsOfColourType(header.color_type);
+    if (channels == 0 || header.width == 0 || header.height == 0) return false;
+
+    // The filtered data the stream claims must fit in what it can inflate to.
+    std::size_t filteredRow = (static_cast<std::size_t>(header.width) * channels * header.bit_depth + 7u) / 8u + 1u;
+    if (filteredRow > (kMaxInflateRatio * size + 4096u) / header.height) return false;
+
+    struct spng_trns transparency;
+    bool hasTransparency = spng_get_trns(ctx, &transparency) == 0;
+    ZYNPixelImageFormat format;
+    switch (header.color_type) {
+        case SPNG_COLOR_TYPE_GRAYSCALE:
+            format = hasTransparency ? ZYNPixelImageFormat::LA : ZYNPixelImageFormat::L;
+            break;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: format = ZYNPixelImageFormat::LA; break;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: format = ZYNPixelImageFormat::RGBA; break;
+        default: format = hasTransparency ? ZYNPixelImageFormat::RGBA : ZYNPixelImageFormat::RGB; break;
+    }
+    int width = static_cast<int>(header.width);
+    int height = static_cast<int>(header.height);
+    std::size_t finalRow = ZYNPixels::RowBytes(width, format);
+    if (finalRow > ZYNMaxImageBytes / static_cast<std::size_t>(height)) return false;
+    std::size_t finalSize = finalRow * static_cast<std::size_t>(height);
+
+    // libspng cannot give every colour type in every layout; when it cannot
+    // give ours directly, decode to RGBA and convert.
+    int spngFormat = SpngFormatOf(format);
+    std::size_t decodedSize = 0;
+    bool direct = !(format == ZYNPixelImageFormat::LA && header.color_type == SPNG_COLOR_TYPE_GRAYSCALE) &&
+                  spng_decoded_image_size(ctx, spngFormat, &decodedSize) == 0 && decodedSize == finalSize;
+    if (!direct) {
+        spngFormat = SPNG_FMT_RGBA8;
+        if (spng_decoded_image_size(ctx, spngFormat, &decodedSize) ||
+            decodedSize != static_cast<std::size_t>(width) * 4u * static_cast<std::size_t>(height) ||
+            decodedSize > ZYNMaxImageBytes)
+            return false;
+    }
+
+    Buffer decoded(decodedSize);
+    if (!decoded.get()) return false;
+    if (spng_decode_image(ctx, decoded.get(), decodedSize, spngFormat, SPNG_DECODE_TRNS)) return false;
+
+    if (direct) {
+        ZYNPixels::FlipRows(decoded.get(), finalRow, height);
+        picture = Decoded{decoded.release(), width, height, format};
+        return true;
+    }
+    Buffer final(finalSize);
+    if (!final.get()) return false;
+    ZYNPixels::ConvertRows(decoded.get(), ZYNPixelImageFormat::RGBA, final.get(), format, width, height, true);
+    picture = Decoded{final.release(), width, height, format};
+    return true;
+}
+
+bool WriteFile(const char* path, const std::uint8_t* pixels, int width, int height, ZYNPixelImageFormat format) {
+    int colourType;
+    switch (format) {
+        case ZYNPixelImageFormat::L: colourType = SPNG_COLOR_TYPE_GRAYSCALE; break;
+        case ZYNPixelImageFormat::LA: colourType = SPNG_COLOR_TYPE_GRAYSCALE_ALPHA; break;
+        case ZYNPixelImageFormat::RGB: colourType = SPNG_COLOR_TYPE_TRUECOLOR; break;
+        case ZYNPixelImageFormat::RGBA: colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA; break;
+        default: return false;
+    }
+    if (!path || !*path || !pixels || width <= 0 || height <= 0) return false;
+
+    Context context(SPNG_CTX_ENCODER);
+    spng_ctx* ctx = context.get();
+    if (!ctx) return false;
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+
+    struct spng_ihdr header;
+    std::memset(&header, 0, sizeof header);
+    header.width = static_cast<std::uint32_t>(width);
+    header.height = static_cast<std::uint32_t>(height);
+    header.bit_depth = 8;
+    header.color_type = static_cast<std::uint8_t>(colourType);
+
+    std::size_t rowBytes = ZYNPixels::RowBytes(width, format);
+    bool ok = spng_set_png_file(ctx, file) == 0 && spng_set_ihdr(ctx, &header) == 0 &&
+              spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) == 0;
+    // PNG rows run top first: the last row in memory goes out first.
+    for (int row = height - 1; ok && row >= 0; --row) {
+        int result = spng_encode_row(ctx, pixels + rowBytes * static_cast<std::size_t>(row), rowBytes);
+        ok = result == 0 || (result == SPNG_EOI && row == 0);
+    }
+    // The context must let go of the file before it is closed.
+    context.reset();
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) std::remove(path);
+    return ok;
+}
+
+}  // namespace ZYNPNG

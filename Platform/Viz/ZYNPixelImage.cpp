@@ -1,0 +1,615 @@
+#include "ZYNPixelImage.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Internal/ZYNBlockCodec.h"
+#include "Internal/ZYNPNGCodec.h"
+#include "Internal/ZYNPixelConversion.h"
+#include "ZYNPixelMemory.h"
+#include "ZYNStreamer.h"
+
+std::atomic<ZYNMetaClass*> ZYNPixelImage::meta_object{nullptr};
+
+namespace {
+
+// Record of a pixel image in a streamer: tag, version, then the fields.
+constexpr unsigned int kRecordTag = 0x5A504958u;  // "ZPIX"
+constexpr unsigned int kRecordVersion = 1u;
+
+// Largest PNG file read whole into memory.
+constexpr long kMaxPNGFileBytes = 0x7FFFFFFFL;
+
+bool IsKnownFormat(ZYNPixelImageFormat format) {
+    int value = static_cast<int>(format);
+    return value >= 0 && value <= 9;
+}
+
+bool SameNameIgnoringCase(const ZYNString& name, const char* expected) {
+    const char* text = name.CastToCharPtr();
+    for (; *text && *expected; ++text, ++expected)
+        if (std::toupper(static_cast<unsigned char>(*text)) != std::toupper(static_cast<unsigned char>(*expected)))
+            return false;
+    return *text == '\0' && *expected == '\0';
+}
+
+// Owns a scratch buffer for the length of one operation.
+class ScratchBuffer {
+public:
+    explicit ScratchBuffer(std::size_t size) : m_bytes(ZYNAllocatePixels(size)) {}
+    ~ScratchBuffer() { ZYNFreePixels(m_bytes); }
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+    unsigned char* get() const { return m_bytes; }
+    unsigned char* release() {
+        unsigned char* bytes = m_bytes;
+        m_bytes = nullptr;
+        return bytes;
+    }
+
+private:
+    unsigned char* m_bytes;
+};
+
+// Gives up one reference when it goes out of scope.
+class ReleaseGuard {
+public:
+    explicit ReleaseGuard(ZYNBaseUnknown* object) : m_object(object) {}
+    ~ReleaseGuard() {
+        if (m_object) m_object->Release();
+    }
+    ReleaseGuard(const ReleaseGuard&) = delete;
+    ReleaseGuard& operator=(const ReleaseGuard&) = delete;
+
+private:
+    ZYNBaseUnknown* m_object;
+};
+
+unsigned char* CopyPixels(const unsigned char* pixels, std::size_t size) {
+    if (!pixels || size == 0) return nullptr;
+    unsigned char* copy = ZYNAllocatePixels(size);
+    if (copy) std::memcpy(copy, pixels, size);
+    return copy;
+}
+
+// Converts width x height pixels of any format but Other into a new buffer
+// of a plain format, rows bottom first. Null on failure.
+unsigned char* ConvertToPlain(const unsigned char* pixels, int width, int height, ZYNPixelImageFormat from,
+                              ZYNLineProgression progression, ZYNPixelImageFormat to) {
+    std::size_t size = ZYNPixelImage::ComputePixelBufferSize(width, height, to);
+    if (size == 0 || !ZYNPixels::IsPlainFormat(to)) return nullptr;
+    ScratchBuffer result(size);
+    if (!result.get()) return nullptr;
+    if (ZYNPixels::IsPlainFormat(from)) {
+        ZYNPixels::ConvertRows(pixels, from, result.get(), to, width, height, false);
+        return result.release();
+    }
+    if (!ZYNBlocks::BlockBytes(from)) return nullptr;
+    if (to == ZYNPixelImageFormat::RGBA || to == ZYNPixelImageFormat::RGB) {
+        ZYNBlocks::Decode(pixels, from, width, height, progression, result.get(), ZYNPixels::Channels(to));
+        return result.release();
+    }
+    std::size_t rgbaSize = ZYNPixelImage::ComputePixelBufferSize(width, height, ZYNPixelImageFormat::RGBA);
+    if (rgbaSize == 0) return nullptr;
+    ScratchBuffer rgba(rgbaSize);
+    if (!rgba.get()) return nullptr;
+    ZYNBlocks::Decode(pixels, from, width, height, progression, rgba.get(), 4);
+    ZYNPixels::ConvertRows(rgba.get(), ZYNPixelImageFormat::RGBA, result.get(), to, width, height, false);
+    return result.release();
+}
+
+// Encodes width x height pixels of a plain format, or re-encodes blocks,
+// into a new buffer of a block format in the given row order.
+unsigned char* ConvertToBlocks(const unsigned char* pixels, int width, int height, ZYNPixelImageFormat from,
+                               ZYNLineProgression progression, ZYNPixelImageFormat to) {
+    std::size_t size = ZYNPixelImage::ComputePixelBufferSize(width, height, to);
+    std::size_t rgbaSize = ZYNPixelImage::ComputePixelBufferSize(width, height, ZYNPixelImageFormat::RGBA);
+    if (size == 0 || rgbaSize == 0) return nullptr;
+    // The encoder takes RGBA rows top first.
+    ScratchBuffer rgba(rgbaSize);
+    if (!rgba.get()) return nullptr;
+    if (ZYNPixels::IsPlainFormat(from)) {
+        ZYNPixels::ConvertRows(pixels, from, rgba.get(), ZYNPixelImageFormat::RGBA, width, height, true);
+    } else {
+        ZYNBlocks::Decode(pixels, from, width, height, progression, rgba.get(), 4);
+        ZYNPixels::FlipRows(rgba.get(), static_cast<std::size_t>(width) * 4u, height);
+    }
+    ScratchBuffer blocks(size);
+    if (!blocks.get() || !ZYNBlocks::Encode(rgba.get(), width, height, to, blocks.get())) return nullptr;
+    if (progression == ZYNLineProgression::Library) ZYNBlocks::FlipGrid(blocks.get(), to, width, height);
+    return blocks.release();
+}
+
+// Reads pixel (x, memory row y) of a BW row set as 0 or 1.
+inline int GetBit(const unsigned char* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void SetBit(unsigned char* row, int x, int bit) {
+    unsigned char mask = static_cast<unsigned char>(0x80u >> (x & 7));
+    row[x >> 3] = static_cast<unsigned char>(bit ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+}
+
+// Copies a rectangle of width x height pixels between two images of the same
+// plain format. Rows are memory rows (bottom first).
+void CopyRect(const unsigned char* source, int sourceWidth, int sourceColumn, int sourceRow, unsigned char* destination,
+              int destinationWidth, int destinationColumn, int destinationRow, int width, int height,
+              ZYNPixelImageFormat format) {
+    std::size_t sourceStride = ZYNPixels::RowBytes(sourceWidth, format);
+    std::size_t destinationStride = ZYNPixels::RowBytes(destinationWidth, format);
+    if (format == ZYNPixelImageFormat::BW) {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* in = source + sourceStride * static_cast<std::size_t>(sourceRow + y);
+            unsigned char* out = destination + destinationStride * static_cast<std::size_t>(destinationRow + y);
+            for (int x = 0; x < width; ++x) SetBit(out, destinationColumn + x, GetBit(in, sourceColumn + x));
+        }
+        return;
+    }
+    std::size_t bytes = static_cast<std::size_t>(ZYNPixels::Channels(format));
+    std::size_t rowBytes = bytes * static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(destination + destinationStride * static_cast<std::size_t>(destinationRow + y) +
+                        bytes * static_cast<std::size_t>(destinationColumn),
+                    source + sourceStride * static_cast<std::size_t>(sourceRow + y) +
+                        bytes * static_cast<std::size_t>(sourceColumn),
+                    rowBytes);
+}
+
+}  // namespace
+
+// ---- construction ----------------------------------------------------------
+
+ZYNPixelImage::ZYNPixelImage(int width, int height, ZYNPixelImageFormat format)
+    : m_width(width),
+      m_height(height),
+      m_format(format),
+      m_pixels(nullptr),
+      m_ownership(ZYNDeallocatePixels::TakeOver),
+      m_lineProgression(ZYNLineProgression::Library),
+      m_readOnly(0),
+      m_modifications(0) {
+    std::size_t size = ComputePixelBufferSize(width, height, format);
+    if (size) m_pixels = ZYNAllocateZeroedPixels(size);
+}
+
+ZYNPixelImage::ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
+                             ZYNDeallocatePixels mode)
+    : m_width(width),
+      m_height(height),
+      m_format(format),
+      m_pixels(nullptr),
+      m_ownership(ZYNDeallocatePixels::TakeOver),
+      m_lineProgression(ZYNLineProgression::Library),
+      m_readOnly(0),
+      m_modifications(0) {
+    std::size_t size = ComputePixelBufferSize(width, height, format);
+    if (!pixels) {
+        if (size) m_pixels = ZYNAllocateZeroedPixels(size);
+        return;
+    }
+    if (mode == ZYNDeallocatePixels::TakeOver) {
+        // The buffer is the image's from now on, also when it cannot be used.
+        if (size)
+            m_pixels = pixels;
+        else
+            std::free(pixels);
+    } else if (mode == ZYNDeallocatePixels::KeptByGiver) {
+        if (size) {
+            m_pixels = pixels;
+            m_ownership = ZYNDeallocatePixels::KeptByGiver;
+        }
+    } else {
+        m_pixels = CopyPixels(pixels, size);
+    }
+}
+
+ZYNPixelImage::ZYNPixelImage(const ZYNPixelImage& other)
+    : ZYNBaseUnknown(other),
+      m_width(other.m_width),
+      m_height(other.m_height),
+      m_format(other.m_format),
+      m_pixels(CopyPixels(other.m_pixels, other.GetPixelBufferSize())),
+      m_ownership(ZYNDeallocatePixels::TakeOver),
+      m_lineProgression(other.m_lineProgression),
+      m_readOnly(0),
+      m_modifications(0) {}
+
+ZYNPixelImage& ZYNPixelImage::operator=(const ZYNPixelImage& other) {
+    if (this == &other) return *this;
+    unsigned char* copy = nullptr;
+    if (other.m_pixels) {
+        copy = CopyPixels(other.m_pixels, other.GetPixelBufferSize());
+        if (!copy) return *this;  // memory short: unchanged
+    }
+    ZYNBaseUnknown::operator=(other);
+    ReleasePixels();
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_format = other.m_format;
+    m_pixels = copy;
+    m_ownership = ZYNDeallocatePixels::TakeOver;
+    m_lineProgression = other.m_lineProgression;
+    m_readOnly = 0;
+    return *this;
+}
+
+ZYNPixelImage::~ZYNPixelImage() { ReleasePixels(); }
+
+void ZYNPixelImage::ReleasePixels() {
+    if (m_pixels && m_ownership != ZYNDeallocatePixels::KeptByGiver) std::free(m_pixels);
+    m_pixels = nullptr;
+    m_ownership = ZYNDeallocatePixels::TakeOver;
+}
+
+void ZYNPixelImage::DropPixels() { ReleasePixels(); }
+
+// ---- identity --------------------------------------------------------------
+
+ZYNMetaClass* ZYNPixelImage::MetaObject() {
+    ZYNMetaClass* meta = meta_object.load(std::memory_order_acquire);
+    if (!meta) {
+        meta = fct_RetrieveMetaObject("ZYNPixelImage", ENUMTypeOfClass::Component, ZYNBaseUnknown::MetaObject(),
+                                      "ZYNNull", "ZozavaroravedEraz", sizeof(ZYNPixelImage));
+        meta_object.store(meta, std::memory_order_release);
+    }
+    return meta;
+}
+
+ZYNMetaClass* ZYNPixelImage::GetMetaObject() const { return MetaObject(); }
+const char* ZYNPixelImage::IsA() const { return GetMetaObject()->GetClassName(); }
+int ZYNPixelImage::IsAKindOf(const char* name) const { return GetMetaObject()->IsAKindOf(name); }
+const char* ZYNPixelImage::ClassName() { return MetaObject()->GetClassName(); }
+const ZYNGUID& ZYNPixelImage::ClassId() { return MetaObject()->GetClassId(); }
+ZYNBaseUnknown* ZYNPixelImage::CreateItself() { return nullptr; }
+
+// ---- streaming -------------------------------------------------------------
+
+void ZYNPixelImage::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat) { Stream(streamer, reserved); }
+
+void ZYNPixelImage::Stream(ZYNStreamer& streamer, int) {
+    std::size_t size = m_pixels ? GetPixelBufferSize() : 0;
+    streamer.WriteUInt(kRecordTag);
+    streamer.WriteUInt(kRecordVersion);
+    streamer.WriteInt(m_width, 0);
+    streamer.WriteInt(m_height, 0);
+    streamer.WriteInt(static_cast<int>(m_format), 0);
+    streamer.WriteInt(static_cast<int>(m_lineProgression), 0);
+    streamer.WriteUInt(static_cast<unsigned int>(size));
+    if (size) streamer.WriteBytes(m_pixels, size);
+}
+
+void ZYNPixelImage::UnStream(ZYNStreamer& streamer) {
+    unsigned int tag = 0, version = 0, byteCount = 0;
+    int width = 0, height = 0, format = 0, progression = 0;
+    if (!streamer.ReadUInt(tag) || tag != kRecordTag) return;
+    if (!streamer.ReadUInt(version) || version != kRecordVersion) return;
+    if (!streamer.ReadInt(width) || !streamer.ReadInt(height) || !streamer.ReadInt(format) ||
+        !streamer.ReadInt(progression) || !streamer.ReadUInt(byteCount))
+        return;
+    ZYNPixelImageFormat pixelFormat = static_cast<ZYNPixelImageFormat>(format);
+    if (width < 0 || height < 0 || !IsKnownFormat(pixelFormat) || (progression != 0 && progression != 1)) return;
+    // The byte count must be the format's own, and present in the stream,
+    // before anything is allocated.
+    if (byteCount != 0 && byteCount != ComputePixelBufferSize(width, height, pixelFormat)) return;
+    if (byteCount > streamer.GetRemaining()) {
+        streamer.SkipBytes(streamer.GetRemaining());
+        return;
+    }
+    if (m_readOnly) {
+        streamer.SkipBytes(byteCount);
+        return;
+    }
+    unsigned char* pixels = nullptr;
+    if (byteCount) {
+        pixels = ZYNAllocatePixels(byteCount);
+        if (!pixels) {
+            streamer.SkipBytes(byteCount);
+            return;
+        }
+        if (!streamer.ReadBytes(pixels, byteCount)) {
+            std::free(pixels);
+            return;
+        }
+    }
+    ReleasePixels();
+    m_width = width;
+    m_height = height;
+    m_format = pixelFormat;
+    m_pixels = pixels;
+    m_lineProgression = static_cast<ZYNLineProgression>(progression);
+}
+
+// ---- description -----------------------------------------------------------
+
+int ZYNPixelImage::GetbytesPerPixel() const {
+    int channels = ZYNPixels::Channels(m_format);
+    return channels;
+}
+
+int ZYNPixelImage::GetBitsPerPixel() const {
+    if (m_format == ZYNPixelImageFormat::BW) return 1;
+    return ZYNPixels::Channels(m_format) * 8;
+}
+
+void ZYNPixelImage::GetSize(int& width, int& height) const {
+    width = m_width;
+    height = m_height;
+}
+
+ZYNPixelImageFormat ZYNPixelImage::GetFormat() const { return m_format; }
+const unsigned char* ZYNPixelImage::GetPixelsToRead() const { return m_pixels; }
+unsigned char* ZYNPixelImage::GetPixelsToModify() { return m_readOnly ? nullptr : m_pixels; }
+void ZYNPixelImage::LockAsReadOnly() { m_readOnly = 1; }
+int ZYNPixelImage::IsReadOnly() const { return m_readOnly; }
+void ZYNPixelImage::SetImagePixelsModification() { ++m_modifications; }
+unsigned int ZYNPixelImage::GetModificationCount() const { return m_modifications; }
+void ZYNPixelImage::SetDXTnLineProgression(ZYNLineProgression progression) { m_lineProgression = progression; }
+ZYNLineProgression ZYNPixelImage::GetDXTnLineProgression() const { return m_lineProgression; }
+
+std::size_t ZYNPixelImage::ComputePixelBufferSize(int width, int height, ZYNPixelImageFormat format) {
+    if (width <= 0 || height <= 0) return 0;
+    std::uint64_t w = static_cast<std::uint64_t>(width);
+    std::uint64_t h = static_cast<std::uint64_t>(height);
+    std::uint64_t size;
+    if (format == ZYNPixelImageFormat::BW) {
+        size = (w + 7u) / 8u * h;
+    } else if (int channels = ZYNPixels::Channels(format)) {
+        size = w * h;
+        if (size > ZYNMaxImageBytes) return 0;
+        size *= static_cast<std::uint64_t>(channels);
+    } else if (int blockBytes = ZYNBlocks::BlockBytes(format)) {
+        size = (w + 3u) / 4u * ((h + 3u) / 4u) * static_cast<std::uint64_t>(blockBytes);
+    } else {
+        return 0;
+    }
+    return size > ZYNMaxImageBytes ? 0 : static_cast<std::size_t>(size);
+}
+
+std::size_t ZYNPixelImage::GetPixelBufferSize() const {
+    return m_pixels ? ComputePixelBufferSize(m_width, m_height, m_format) : 0;
+}
+
+// ---- copies and conversions ------------------------------------------------
+
+ZYNPixelImage* ZYNPixelImage::Duplicate() {
+    ZYNPixelImage* copy = new ZYNPixelImage(*this);
+    if (copy && m_pixels && !copy->m_pixels) {
+        copy->Release();
+        return nullptr;
+    }
+    return copy;
+}
+
+ZYNPixelImage* ZYNPixelImage::Duplicate(ZYNPixelImageFormat format) {
+    ZYNPixelImage* copy = Duplicate();
+    if (copy && copy->ChangeFormat(format) != 0) {
+        copy->Release();
+        return nullptr;
+    }
+    return copy;
+}
+
+int ZYNPixelImage::ChangeFormat(ZYNPixelImageFormat format) {
+    if (format == m_format) return 0;
+    if (!IsKnownFormat(format) || format == ZYNPixelImageFormat::Other || m_format == ZYNPixelImageFormat::Other ||
+        !IsKnownFormat(m_format) || !m_pixels || m_readOnly)
+        return 1;
+    std::size_t size = ComputePixelBufferSize(m_width, m_height, format);
+    if (size == 0) return 1;
+
+    // DXT1 and DXT1A blocks decode alike: only the label changes.
+    if (m_format == ZYNPixelImageFormat::DXT1 && format == ZYNPixelImageFormat::DXT1A) {
+        m_format = format;
+        return 0;
+    }
+    unsigned char* converted;
+    ZYNLineProgression progression = m_lineProgression;
+    if (ZYNBlocks::BlockBytes(format)) {
+        converted = ConvertToBlocks(m_pixels, m_width, m_height, m_format, progression, format);
+    } else {
+        converted = ConvertToPlain(m_pixels, m_width, m_height, m_format, progression, format);
+        // Decoded pixels are in the library's row order.
+        progression = ZYNLineProgression::Library;
+    }
+    if (!converted) return 1;
+    ReleasePixels();
+    m_pixels = converted;
+    m_format = format;
+    m_lineProgression = progression;
+    return 0;
+}
+
+int ZYNPixelImage::InvertLineProgression() {
+    if (!m_pixels || m_readOnly) return 1;
+    if (ZYNBlocks::BlockBytes(m_format)) {
+        ZYNBlocks::FlipGrid(m_pixels, m_format, m_width, m_height);
+        return 0;
+    }
+    if (!ZYNPixels::IsPlainFormat(m_format)) return 1;
+    ZYNPixels::FlipRows(m_pixels, ZYNPixels::RowBytes(m_width, m_format), m_height);
+    return 0;
+}
+
+int ZYNPixelImage::Modify(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
+                          ZYNDeallocatePixels mode) {
+    std::size_t size = ComputePixelBufferSize(width, height, format);
+    bool takeOver = mode == ZYNDeallocatePixels::TakeOver;
+    if (m_readOnly || !pixels || size == 0) {
+        // A buffer handed over is the image's even when it cannot be used.
+        if (takeOver && pixels) std::free(pixels);
+        return 1;
+    }
+    unsigned char* adopted = pixels;
+    ZYNDeallocatePixels ownership = ZYNDeallocatePixels::TakeOver;
+    if (mode == ZYNDeallocatePixels::KeptByGiver) {
+        ownership = ZYNDeallocatePixels::KeptByGiver;
+    } else if (!takeOver) {
+        adopted = CopyPixels(pixels, size);
+        if (!adopted) return 1;
+    }
+    if (adopted == m_pixels) {
+        m_ownership = ownership;  // the same buffer handed back in another mode
+    } else {
+        ReleasePixels();
+        m_pixels = adopted;
+        m_ownership = ownership;
+    }
+    m_width = width;
+    m_height = height;
+    m_format = format;
+    m_lineProgression = ZYNLineProgression::Library;
+    return 0;
+}
+
+ZYNPixelImage* ZYNPixelImage::CreateSubImage(int column, int row, int width, int height) {
+    if (!m_pixels || !ZYNPixels::IsPlainFormat(m_format) || width <= 0 || height <= 0 || column < 0 || row < 0 ||
+        column > m_width - width || row > m_height - height)
+        return nullptr;
+    ZYNPixelImage* sub = new ZYNPixelImage(width, height, m_format);
+    if (!sub) return nullptr;
+    if (!sub->m_pixels) {
+        sub->Release();
+        return nullptr;
+    }
+    // Row is counted from the top; memory rows from the bottom.
+    int sourceRow = m_height - row - height;
+    CopyRect(m_pixels, m_width, column, sourceRow, sub->m_pixels, width, 0, 0, width, height, m_format);
+    return sub;
+}
+
+int ZYNPixelImage::InsertPixelImage(int column, int row, ZYNPixelImage* source, int) {
+    if (!source || !m_pixels || m_readOnly || !ZYNPixels::IsPlainFormat(m_format)) return 1;
+    const unsigned char* sourcePixels = source->GetPixelsToRead();
+    if (!sourcePixels) return 1;
+    int sourceWidth = 0, sourceHeight = 0;
+    source->GetSize(sourceWidth, sourceHeight);
+
+    // The source in this image's format; a converted copy lives until the end.
+    ZYNPixelImage* converted = nullptr;
+    if (source->GetFormat() != m_format || source == this) {
+        converted = source->Duplicate(m_format);
+        if (!converted) return 1;
+        sourcePixels = converted->GetPixelsToRead();
+    }
+    ReleaseGuard guard(converted);
+
+    // Clip the rectangle, in top-down coordinates, to this image.
+    long long left = column, top = row;
+    long long right = left + sourceWidth, bottom = top + sourceHeight;
+    long long clipLeft = left < 0 ? 0 : left, clipTop = top < 0 ? 0 : top;
+    long long clipRight = right > m_width ? m_width : right, clipBottom = bottom > m_height ? m_height : bottom;
+    if (clipLeft >= clipRight || clipTop >= clipBottom) return 0;  // nothing overlaps
+    int width = static_cast<int>(clipRight - clipLeft);
+    int height = static_cast<int>(clipBottom - clipTop);
+    int sourceColumn = static_cast<int>(clipLeft - left);
+    int sourceTop = static_cast<int>(clipTop - top);
+    // Convert top-down rows to memory rows of both images.
+    int sourceRow = sourceHeight - sourceTop - height;
+    int destinationRow = m_height - static_cast<int>(clipTop) - height;
+    CopyRect(sourcePixels, sourceWidth, sourceColumn, sourceRow, m_pixels, m_width, static_cast<int>(clipLeft),
+             destinationRow, width, height, m_format);
+    return 0;
+}
+
+int ZYNPixelImage::ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
+                               unsigned char g, unsigned char b) {
+    if (!m_pixels || m_readOnly) return 1;
+    std::size_t pixelCount = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    unsigned char* p = m_pixels;
+    switch (m_format) {
+        case ZYNPixelImageFormat::L:
+        case ZYNPixelImageFormat::LA: {
+            unsigned char from = ZYNPixels::Luminance(r0, g0, b0);
+            unsigned char to = ZYNPixels::Luminance(r, g, b);
+            std::size_t step = m_format == ZYNPixelImageFormat::L ? 1 : 2;
+            for (std::size_t i = 0; i < pixelCount; ++i, p += step)
+                if (*p == from) *p = to;
+            return 0;
+        }
+        case ZYNPixelImageFormat::RGB:
+        case ZYNPixelImageFormat::RGBA: {
+            std::size_t step = m_format == ZYNPixelImageFormat::RGB ? 3 : 4;
+            for (std::size_t i = 0; i < pixelCount; ++i, p += step)
+                if (p[0] == r0 && p[1] == g0 && p[2] == b0) {
+                    p[0] = r;
+                    p[1] = g;
+                    p[2] = b;
+                }
+            return 0;
+        }
+        case ZYNPixelImageFormat::BW: {
+            int from = ZYNPixels::Luminance(r0, g0, b0) >= 128 ? 1 : 0;
+            int to = ZYNPixels::Luminance(r, g, b) >= 128 ? 1 : 0;
+            if (from == to) return 0;
+            std::size_t stride = ZYNPixels::RowBytes(m_width, m_format);
+            for (int y = 0; y < m_height; ++y) {
+                unsigned char* rowBytes = m_pixels + stride * static_cast<std::size_t>(y);
+                for (int x = 0; x < m_width; ++x)
+                    if (GetBit(rowBytes, x) == from) SetBit(rowBytes, x, to);
+            }
+            return 0;
+        }
+        default: return 1;
+    }
+}
+
+// ---- files -----------------------------------------------------------------
+
+int ZYNPixelImage::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
+    if (!SameNameIgnoringCase(formatName, "PNG") || !m_pixels) return 1;
+    ZYNPixelImageFormat written = m_format;
+    const unsigned char* pixels = m_pixels;
+    unsigned char* converted = nullptr;
+    if (m_format == ZYNPixelImageFormat::BW) {
+        written = ZYNPixelImageFormat::L;
+    } else if (m_format == ZYNPixelImageFormat::DXT1) {
+        written = ZYNPixelImageFormat::RGB;
+    } else if (ZYNBlocks::BlockBytes(m_format)) {
+        written = ZYNPixelImageFormat::RGBA;
+    } else if (!ZYNPixels::Channels(m_format)) {
+        return 1;
+    }
+    if (written != m_format) {
+        converted = ConvertToPlain(m_pixels, m_width, m_height, m_format, m_lineProgression, written);
+        if (!converted) return 1;
+        pixels = converted;
+    }
+    bool ok = ZYNPNG::WriteFile(path.CastToCharPtr(), pixels, m_width, m_height, written);
+    std::free(converted);
+    return ok ? 0 : 1;
+}
+
+ZYNPixelImage* ZYNPixelImage::CreateFromFile(const ZYNString& formatName, const ZYNString& path,
+                                             ZYNReadOnlyState state, int) {
+    if (!SameNameIgnoringCase(formatName, "PNG")) return nullptr;
+    std::FILE* file = std::fopen(path.CastToCharPtr(), "rb");
+    if (!file) return nullptr;
+    ZYNPixelImage* image = nullptr;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size > 0 && size <= kMaxPNGFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
+            ScratchBuffer bytes(static_cast<std::size_t>(size));
+            if (bytes.get() && std::fread(bytes.get(), 1, static_cast<std::size_t>(size), file) ==
+                                   static_cast<std::size_t>(size))
+                image = ReadMemoryPNGPixelImage(bytes.get(), static_cast<std::size_t>(size), state);
+        }
+    }
+    std::fclose(file);
+    return image;
+}
+
+ZYNPixelImage* ReadMemoryPNGPixelImage(const unsigned char* bytes, std::size_t size, ZYNReadOnlyState state) {
+    ZYNPNG::Decoded picture;
+    if (!ZYNPNG::Decode(bytes, size, picture)) return nullptr;
+    ZYNPixelImage* image =
+        new ZYNPixelImage(picture.width, picture.height, picture.format, picture.pixels, ZYNDeallocatePixels::TakeOver);
+    if (!image) {
+        std::free(picture.pixels);
+        return nullptr;
+    }
+    if (!image->GetPixelsToRead()) {
+        image->Release();
+        return nullptr;
+    }
+    if (state != ZYNReadOnlyState::ReadWrite) image->LockAsReadOnly();
+    return image;
+}

@@ -1,0 +1,56 @@
+#include "ZYNVizAnimatedTexture.h"
+
+std::atomic<ZYNMetaClass*> ZYNVizAnimatedTexture::meta_object{nullptr};
+
+ZYNVizAnimatedTexture::ZYNVizAnimatedTexture(int width, int height, ZYNPixelImageFormat format)
+    : ZYNTexturePixelImage(width, height, format), m_frames(0), m_frameDelay(0.0f), m_termDelay(0.0f),
+      m_iterationMax(0) {}
+
+ZYNVizAnimatedTexture::~ZYNVizAnimatedTexture() {
+    for (int position = 1; position <= m_frames.Size(); ++position)
+        if (ZYNPixelImage* frame = m_frames[position]) frame->Release();
+    m_frames.RemoveAll(ZYNCollec::FreeMemory);
+}
+
+ZYNMetaClass* ZYNVizAnimatedTexture::MetaObject() {
+    ZYNMetaClass* meta = meta_object.load(std::memory_order_acquire);
+    if (!meta) {
+        meta = fct_RetrieveMetaObject("ZYNVizAnimatedTexture", ENUMTypeOfClass::Component,
+                                      ZYNTexturePixelImage::MetaObject(), "ZYNNull", "ZozavaroravedEraz",
+                                      sizeof(ZYNVizAnimatedTexture));
+        meta_object.store(meta, std::memory_order_release);
+    }
+    return meta;
+}
+
+ZYNMetaClass* ZYNVizAnimatedTexture::GetMetaObject() const { return MetaObject(); }
+const char* ZYNVizAnimatedTexture::IsA() const { return GetMetaObject()->GetClassName(); }
+int ZYNVizAnimatedTexture::IsAKindOf(const char* name) const { return GetMetaObject()->IsAKindOf(name); }
+const char* ZYNVizAnimatedTexture::ClassName() { return MetaObject()->GetClassName(); }
+const ZYNGUID& ZYNVizAnimatedTexture::ClassId() { return MetaObject()->GetClassId(); }
+ZYNBaseUnknown* ZYNVizAnimatedTexture::CreateItself() { return nullptr; }
+
+void ZYNVizAnimatedTexture::AddFrame(ZYNTexturePixelImage* frame) {
+    if (!frame) return;
+    // The caller's reference is ours now: a frame that cannot be kept is let go.
+    if (!m_frames.Append(frame)) frame->Release();
+}
+
+void ZYNVizAnimatedTexture::SetFrameDelay(float delay) { m_frameDelay = delay; }
+void ZYNVizAnimatedTexture::SetTermDelay(float delay) { m_termDelay = delay; }
+void ZYNVizAnimatedTexture::SetIterationMax(unsigned int count) { m_iterationMax = count; }
+unsigned int ZYNVizAnimatedTexture::GetFramesCount() const { return static_cast<unsigned int>(m_frames.Size()); }
+
+ZYNTexturePixelImage* ZYNVizAnimatedTexture::GetFrame(unsigned int position) {
+    if (position == 0 || position > GetFramesCount()) return nullptr;
+    return static_cast<ZYNTexturePixelImage*>(m_frames[static_cast<int>(position)]);
+}
+
+const ZYNTexturePixelImage* ZYNVizAnimatedTexture::GetFrame(unsigned int position) const {
+    if (position == 0 || position > GetFramesCount()) return nullptr;
+    return static_cast<const ZYNTexturePixelImage*>(m_frames[static_cast<int>(position)]);
+}
+
+void ZYNVizAnimatedTexture::GetFrameDelay(float& delay) { delay = m_frameDelay; }
+void ZYNVizAnimatedTexture::GetTermDelay(float& delay) { delay = m_termDelay; }
+void ZYNVizAnimatedTexture::GetIterationMax(unsigned int& count) { count = m_iterationMax; }
