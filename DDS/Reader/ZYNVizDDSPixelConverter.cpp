@@ -1,0 +1,191 @@
+#include "ZYNVizDDSPixelConverter.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// round(value * 255 / maximum), exact for every 32-bit maximum.
+inline unsigned char ScaleToByte(std::uint32_t value, std::uint32_t maximum) {
+    const std::uint64_t twice = 2 * static_cast<std::uint64_t>(maximum);
+    return static_cast<unsigned char>((static_cast<std::uint64_t>(value) * 510 + maximum) / twice);
+}
+
+template <int SourceBytes>
+inline std::uint32_t LoadPixel(const unsigned char* p) {
+    std::uint32_t value = p[0];
+    if constexpr (SourceBytes > 1) value |= static_cast<std::uint32_t>(p[1]) << 8;
+    if constexpr (SourceBytes > 2) value |= static_cast<std::uint32_t>(p[2]) << 16;
+    if constexpr (SourceBytes > 3) value |= static_cast<std::uint32_t>(p[3]) << 24;
+    return value;
+}
+
+}  // namespace
+
+// The row routines of every plan; a friend of the converter, so that they
+// read its channels directly.
+struct ZYNVizDDSPixelRows {
+    using Plan = ZYNVizDDSPixelConverter;
+    using Channel = ZYNVizDDSPixelConverter::Channel;
+    using RowRoutine = ZYNVizDDSPixelConverter::RowRoutine;
+
+    // Output channels in the same byte order as the source pixel.
+    static void CopyRow(const Plan& plan, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        std::memcpy(output, source, static_cast<std::size_t>(width) * plan.SourceBytesPerPixel());
+    }
+
+    // The common 24-bit layout B, G, R into R, G, B.
+    static void SwapBGRRow(const Plan&, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        for (std::uint32_t x = 0; x < width; ++x, source += 3, output += 3) {
+            output[0] = source[2];
+            output[1] = source[1];
+            output[2] = source[0];
+        }
+    }
+
+    // The common 32-bit layout B, G, R, A into R, G, B, A: one 32-bit word a
+    // pixel with red and blue exchanged.
+    static void SwapBGRARow(const Plan&, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        if constexpr (std::endian::native == std::endian::little) {
+            for (std::uint32_t x = 0; x < width; ++x, source += 4, output += 4) {
+                std::uint32_t v;
+                std::memcpy(&v, source, 4);
+                v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+                std::memcpy(output, &v, 4);
+            }
+        } else {
+            for (std::uint32_t x = 0; x < width; ++x, source += 4, output += 4) {
+                output[0] = source[2];
+                output[1] = source[1];
+                output[2] = source[0];
+                output[3] = source[3];
+            }
+        }
+    }
+
+    // Every channel a whole byte somewhere in the pixel.
+    template <int Channels>
+    static void ShuffleRow(const Plan& plan, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        const std::uint32_t step = plan.SourceBytesPerPixel();
+        int offset[Channels];
+        for (int c = 0; c < Channels; ++c) offset[c] = plan.m_channels[c].byteOffset;
+        for (std::uint32_t x = 0; x < width; ++x, source += step, output += Channels)
+            for (int c = 0; c < Channels; ++c) output[c] = source[offset[c]];
+    }
+
+    // Channels of up to 8 bits: one table look-up a channel.
+    template <int SourceBytes, int Channels>
+    static void TableRow(const Plan& plan, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        for (std::uint32_t x = 0; x < width; ++x, source += SourceBytes, output += Channels) {
+            const std::uint32_t pixel = LoadPixel<SourceBytes>(source);
+            for (int c = 0; c < Channels; ++c) {
+                const Channel& channel = plan.m_channels[c];
+                output[c] = plan.m_table[c][(pixel & channel.mask) >> channel.shift];
+            }
+        }
+    }
+
+    // Some channel wider than 8 bits: exact scaling by division.
+    template <int SourceBytes, int Channels>
+    static void ScaledRow(const Plan& plan, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        for (std::uint32_t x = 0; x < width; ++x, source += SourceBytes, output += Channels) {
+            const std::uint32_t pixel = LoadPixel<SourceBytes>(source);
+            for (int c = 0; c < Channels; ++c) {
+                const Channel& channel = plan.m_channels[c];
+                output[c] = ScaleToByte((pixel & channel.mask) >> channel.shift, channel.maximum);
+            }
+        }
+    }
+
+    template <int SourceBytes>
+    static RowRoutine PickMasked(int channels, bool wide) {
+        switch (channels) {
+            case 1: return wide ? ScaledRow<SourceBytes, 1> : TableRow<SourceBytes, 1>;
+            case 2: return wide ? ScaledRow<SourceBytes, 2> : TableRow<SourceBytes, 2>;
+            case 3: return wide ? ScaledRow<SourceBytes, 3> : TableRow<SourceBytes, 3>;
+            default: return wide ? ScaledRow<SourceBytes, 4> : TableRow<SourceBytes, 4>;
+        }
+    }
+
+    static RowRoutine PickShuffle(int channels) {
+        switch (channels) {
+            case 1: return ShuffleRow<1>;
+            case 2: return ShuffleRow<2>;
+            case 3: return ShuffleRow<3>;
+            default: return ShuffleRow<4>;
+        }
+    }
+};
+
+int ZYNVizDDSPixelConverter::ExtractChannel(std::uint32_t value, std::uint32_t mask, std::uint32_t& out) {
+    if (mask != 0) out = (value & mask) >> std::countr_zero(mask);
+    return 1;
+}
+
+ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uint32_t bitCount,
+                                                                       const std::uint32_t* masks,
+                                                                       int channelCount, int& emptyChannel) {
+    m_row = nullptr;
+    m_channelCount = 0;
+    emptyChannel = -1;
+    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return PrepareResult::UnsupportedBitCount;
+    if (channelCount < 1 || channelCount > MaxChannels) return PrepareResult::EmptyChannel;
+
+    const std::uint32_t allOnes = bitCount == 32 ? 0xFFFFFFFFu : (1u << bitCount) - 1;
+    const int sourceBytes = static_cast<int>(bitCount / 8);
+    bool wide = false;
+    bool wholeBytes = true;
+    for (int c = 0; c < channelCount; ++c) {
+        Channel& channel = m_channels[c];
+        // Bits above the pixel never occur in a value read from the file.
+        channel.mask = masks[c] & allOnes;
+        std::uint32_t maximum = 0;
+        ExtractChannel(allOnes, channel.mask, maximum);
+        if (maximum == 0) {
+            emptyChannel = c;
+            return PrepareResult::EmptyChannel;
+        }
+        channel.shift = static_cast<unsigned>(std::countr_zero(channel.mask));
+        channel.maximum = maximum;
+        channel.byteOffset = -1;
+        if (maximum == 0xFF && channel.shift % 8 == 0) channel.byteOffset = static_cast<int>(channel.shift / 8);
+        else wholeBytes = false;
+        if (maximum > 0xFF) {
+            wide = true;
+        } else {
+            for (std::uint32_t v = 0; v <= maximum; ++v) m_table[c][v] = ScaleToByte(v, maximum);
+        }
+    }
+    m_channelCount = channelCount;
+    m_sourceBytes = static_cast<std::uint32_t>(sourceBytes);
+
+    if (wholeBytes) {
+        bool inOrder = channelCount == sourceBytes;
+        for (int c = 0; c < channelCount; ++c) inOrder = inOrder && m_channels[c].byteOffset == c;
+        const bool bgr = channelCount >= 3 && m_channels[0].byteOffset == 2 && m_channels[1].byteOffset == 1 &&
+                         m_channels[2].byteOffset == 0;
+        if (inOrder) m_row = ZYNVizDDSPixelRows::CopyRow;
+        else if (bgr && channelCount == 3 && sourceBytes == 3) m_row = ZYNVizDDSPixelRows::SwapBGRRow;
+        else if (bgr && channelCount == 4 && sourceBytes == 4 && m_channels[3].byteOffset == 3) m_row = ZYNVizDDSPixelRows::SwapBGRARow;
+        else m_row = ZYNVizDDSPixelRows::PickShuffle(channelCount);
+        return PrepareResult::Ready;
+    }
+    switch (sourceBytes) {
+        case 1: m_row = ZYNVizDDSPixelRows::PickMasked<1>(channelCount, wide); break;
+        case 2: m_row = ZYNVizDDSPixelRows::PickMasked<2>(channelCount, wide); break;
+        case 3: m_row = ZYNVizDDSPixelRows::PickMasked<3>(channelCount, wide); break;
+        default: m_row = ZYNVizDDSPixelRows::PickMasked<4>(channelCount, wide); break;
+    }
+    return PrepareResult::Ready;
+}
+
+void ZYNVizDDSPixelConverter::Convert(std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
+                                      const unsigned char* source, unsigned char* output) const {
+    if (!m_row) return;
+    const std::size_t outputRow = static_cast<std::size_t>(width) * OutputBytesPerPixel();
+    // The surface's last row is the image's first.
+    for (std::uint32_t row = 0; row < height; ++row) {
+        const unsigned char* sourceRow = source + static_cast<std::size_t>(height - 1 - row) * pitch;
+        m_row(*this, sourceRow, output + row * outputRow, width);
+    }
+}

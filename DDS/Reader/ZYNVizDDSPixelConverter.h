@@ -1,0 +1,64 @@
+#ifndef ZYN_VIZ_DDS_PIXEL_CONVERTER_H
+#define ZYN_VIZ_DDS_PIXEL_CONVERTER_H
+
+#include <cstdint>
+
+// Turns uncompressed DDS rows (top row first, each pixel a little-endian
+// integer of 1 to 4 bytes whose channels the masks select) into the pixel
+// memory of an image (bottom row first, channels packed in output order).
+//
+// A channel with maximum m (its mask shifted down) maps a value v to the
+// byte round(v * 255 / m), whatever its width, so full strength is 255 for
+// every mask. The plan is made once per surface format by Prepare; Convert
+// then runs one pass with a row routine picked for the masks: a plain copy
+// or a byte shuffle when every channel is a whole byte, table look-ups for
+// channels up to 8 bits, and an exact division for wider ones.
+class ZYNVizDDSPixelConverter {
+public:
+    enum class PrepareResult {
+        Ready,
+        UnsupportedBitCount,  // not 8, 16, 24 or 32
+        EmptyChannel,         // a mask selects no bit inside the pixel
+    };
+
+    static constexpr int MaxChannels = 4;
+
+    // masks in output order (L; L, A; R, G, B; R, G, B, A). On EmptyChannel,
+    // emptyChannel receives the index of the first such mask.
+    PrepareResult Prepare(std::uint32_t bitCount, const std::uint32_t* masks, int channelCount,
+                          int& emptyChannel);
+
+    // Bytes of one source pixel and one output pixel of the prepared plan.
+    std::uint32_t SourceBytesPerPixel() const { return m_sourceBytes; }
+    std::uint32_t OutputBytesPerPixel() const { return static_cast<std::uint32_t>(m_channelCount); }
+
+    // source holds height rows of pitch bytes (pitch at least width x source
+    // bytes per pixel; extra bytes at the end of a row are padding); output
+    // receives width x height x output bytes per pixel.
+    void Convert(std::uint32_t width, std::uint32_t height, std::uint32_t pitch, const unsigned char* source,
+                 unsigned char* output) const;
+
+    // (value AND mask) shifted down to bit 0; out unchanged when mask is 0.
+    static int ExtractChannel(std::uint32_t value, std::uint32_t mask, std::uint32_t& out);
+
+private:
+    friend struct ZYNVizDDSPixelRows;
+
+    struct Channel {
+        std::uint32_t mask;
+        unsigned shift;
+        std::uint32_t maximum;
+        int byteOffset;  // source byte of a whole-byte channel, else -1
+    };
+    using RowRoutine = void (*)(const ZYNVizDDSPixelConverter& plan, const unsigned char* source,
+                                unsigned char* output, std::uint32_t width);
+
+    Channel m_channels[MaxChannels] = {};
+    // Output byte of every value of a channel of up to 8 bits.
+    unsigned char m_table[MaxChannels][256] = {};
+    int m_channelCount = 0;
+    std::uint32_t m_sourceBytes = 0;
+    RowRoutine m_row = nullptr;
+};
+
+#endif
