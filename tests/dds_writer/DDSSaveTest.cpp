@@ -1,0 +1,183 @@
+// The exported save functions.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "WriterTestSupport.h"
+
+using namespace writertest;
+
+namespace {
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+Ref<ZYNTexturePixelImage> SmallRGB() {
+    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(2, 2, ZYNPixelImageFormat::RGB));
+    Fill(texture.get(), 7);
+    return texture;
+}
+
+// A scratch folder of its own, removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name) : m_path(ddstest::ScratchPath(name)) {
+        ::mkdir(m_path.c_str(), 0700);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+TEST(DDSSave, BufferAndFileHoldTheSameBytes) {
+    ScratchFolder folder("save_same");
+    Ref<ZYNTexturePixelImage> texture = SmallRGB();
+    unsigned char* buffer = nullptr;
+    int size = 0;
+    ASSERT_EQ(SaveTextureIntoDDSBuffer(texture.get(), &buffer, &size), S_OK);
+    SavedBuffer saved(buffer);
+    ASSERT_EQ(size, 140);
+    EXPECT_EQ(std::memcmp(buffer, "DDS ", 4), 0);
+
+    const std::string path = folder / "tex.dds";
+    ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), S_OK);
+    EXPECT_EQ(FileBytes(path), Bytes(buffer, buffer + size));
+}
+
+TEST(DDSSave, NullArgumentsFailWithoutTouchingTheOutputs) {
+    unsigned char sentinel = 0;
+    unsigned char* buffer = &sentinel;
+    int size = 99;
+    EXPECT_EQ(SaveTextureIntoDDSBuffer(nullptr, &buffer, &size), E_FAIL);
+    EXPECT_EQ(buffer, &sentinel);
+    EXPECT_EQ(size, 99);
+    Ref<ZYNTexturePixelImage> texture = SmallRGB();
+    EXPECT_EQ(SaveTextureIntoDDSBuffer(texture.get(), nullptr, &size), E_FAIL);
+    EXPECT_EQ(SaveTextureIntoDDSBuffer(texture.get(), &buffer, nullptr), E_FAIL);
+    EXPECT_EQ(buffer, &sentinel);
+    EXPECT_EQ(size, 99);
+
+    ScratchFolder folder("save_null");
+    EXPECT_EQ(SaveTextureIntoDDSFile((folder / "tex.dds").c_str(), nullptr), E_FAIL);
+    EXPECT_FALSE(Exists(folder / "tex.dds"));
+}
+
+TEST(DDSSave, RefusedTexturesHandNoBufferOut) {
+    Ref<ZYNTexturePixelImage> other(new ZYNTexturePixelImage(2, 2, ZYNPixelImageFormat::Other));
+    Ref<ZYNVizCubicEnvMap> partial(new ZYNVizCubicEnvMap(1, 1, ZYNPixelImageFormat::L));
+    Ref<ZYNVizFacePixelImage> face(new ZYNVizFacePixelImage(1, 1, ZYNViz_CubeMap::PositiveX, ZYNPixelImageFormat::L));
+    partial->AddFace(face.get());
+    for (ZYNTexturePixelImage* texture : {other.get(), static_cast<ZYNTexturePixelImage*>(partial.get())}) {
+        unsigned char sentinel = 0;
+        unsigned char* buffer = &sentinel;
+        int size = 99;
+        EXPECT_EQ(SaveTextureIntoDDSBuffer(texture, &buffer, &size), E_FAIL);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(size, 0);
+    }
+}
+
+TEST(DDSSave, AFailedFileWriteKeepsWhatWasWritten) {
+    ScratchFolder folder("save_bw");
+    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::BW));
+    const std::string path = folder / "bw.dds";
+    EXPECT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), E_FAIL);
+    const Bytes bytes = FileBytes(path);
+    ASSERT_EQ(bytes.size(), 128u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "DDS ", 4), 0);
+    EXPECT_EQ(ReadUInt32(bytes.data(), 4), 124u);
+}
+
+TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
+    ScratchFolder folder("save_ext");
+    ::mkdir((folder / "old.dds").c_str(), 0700);
+    ::mkdir((folder / "sub").c_str(), 0700);
+    struct Case {
+        std::string name;
+        bool written;
+    };
+    const Case cases[] = {
+        {"tex.dds", true},         {"TEX.DDS", true},  {"sub/../sub/t.dds", true}, {"tex.Dds", false},
+        {"tex.dds.bak", false},    {"tex", false},     {"old.dds/tex.dds", false}, {"x.ddsy.dds", false},
+        {"missing/tex.dds", false}, {".dds", true},
+    };
+    Ref<ZYNTexturePixelImage> texture = SmallRGB();
+    for (const Case& c : cases) {
+        const std::string path = folder / c.name;
+        EXPECT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), c.written ? S_OK : E_FAIL) << c.name;
+        if (c.written)
+            EXPECT_EQ(FileBytes(path).size(), 140u) << c.name;
+        else
+            EXPECT_FALSE(Exists(path)) << c.name;
+    }
+    EXPECT_EQ(SaveTextureIntoDDSFile("", texture.get()), E_FAIL);
+}
+
+TEST(DDSSave, AFolderInTheWayOrAFullDiskGivesEFail) {
+    ScratchFolder folder("save_blocked");
+    const std::string blocked = folder / "blocked.dds";
+    ::mkdir(blocked.c_str(), 0700);
+    Ref<ZYNTexturePixelImage> texture = SmallRGB();
+    EXPECT_EQ(SaveTextureIntoDDSFile(blocked.c_str(), texture.get()), E_FAIL);
+
+    // The disk filling up: every stage runs, but the bytes never land.
+    Ref<ZYNVizDDSGenerator> generator = NewGenerator();
+    generator->SetTexture(texture.get());
+    ASSERT_TRUE(generator->BeginFileOutput("/dev/full"));
+    generator->WriteMagic() && generator->AnalyzeTexture() && generator->WriteHeader() &&
+        generator->WriteSurfaces();
+    EXPECT_FALSE(generator->EndFileOutput());
+}
+
+TEST(DDSSave, SavingOverAnExistingFileReplacesIt) {
+    ScratchFolder folder("save_replace");
+    const std::string path = folder / "tex.dds";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(5000, 'x');
+    }
+    Ref<ZYNTexturePixelImage> texture = SmallRGB();
+    ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), S_OK);
+    const Bytes bytes = FileBytes(path);
+    ASSERT_EQ(bytes.size(), 140u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "DDS ", 4), 0);
+}
+
+TEST(DDSSave, TheTextureIsOnlyRead) {
+    TextureSpec spec{Kind::CubeMapMipMapped, ZYNPixelImageFormat::RGBA, 4, 4, 3, 0};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(texture.get());
+    ZYNVizMipMapPixelImage* level = map->GetFace(ZYNViz_CubeMap::NegativeY)->GetMipMap(2);
+    const Bytes before = PixelBytes(level);
+    level->AddRef();
+    const unsigned long references = level->Release();
+    unsigned char* buffer = nullptr;
+    int size = 0;
+    ASSERT_EQ(SaveTextureIntoDDSBuffer(texture.get(), &buffer, &size), S_OK);
+    std::free(buffer);
+    EXPECT_EQ(PixelBytes(level), before);
+    level->AddRef();
+    EXPECT_EQ(level->Release(), references);
+}

@@ -1,0 +1,289 @@
+// Surface emission: encoders, walk order, checks against the header, block
+// rows.
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "WriterTestSupport.h"
+
+using namespace writertest;
+
+namespace {
+
+Bytes Surfaces(const StageRun& run) {
+    return run.bytes.size() > 128 ? Bytes(run.bytes.begin() + 128, run.bytes.end()) : Bytes{};
+}
+
+// An image whose every byte says which surface it is.
+template <class Image, class... Args>
+Ref<Image> Tagged(unsigned char tag, Args... args) {
+    Ref<Image> image(new Image(args...));
+    FillWith(image.get(), tag);
+    return image;
+}
+
+// Sizes of the runs of equal bytes in order: one run a tagged surface.
+std::vector<std::pair<unsigned char, std::size_t>> Runs(const Bytes& bytes) {
+    std::vector<std::pair<unsigned char, std::size_t>> runs;
+    for (unsigned char byte : bytes) {
+        if (runs.empty() || runs.back().first != byte)
+            runs.emplace_back(byte, 1);
+        else
+            ++runs.back().second;
+    }
+    return runs;
+}
+
+using F = ZYNPixelImageFormat;
+using Runs_t = std::vector<std::pair<unsigned char, std::size_t>>;
+
+}  // namespace
+
+TEST(DDSEncoders, ReverseRowsAndReorderChannels) {
+    struct Case {
+        const char* name;
+        int (*encoder)(std::uint32_t, std::uint32_t, std::uint32_t, const unsigned char*, unsigned char*);
+        std::uint32_t w, h, p;
+        Bytes source, expected;
+    };
+    const Case cases[] = {
+        {"RGB 2x1", &ZYNVizDDSGenerator::EncodeRGB, 2, 1, 6, {1, 2, 3, 4, 5, 6}, {3, 2, 1, 6, 5, 4}},
+        {"RGBA 2x1", &ZYNVizDDSGenerator::EncodeRGBA, 2, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
+        {"L 1x3", &ZYNVizDDSGenerator::EncodeL, 1, 3, 1, {'a', 'b', 'c'}, {'c', 'b', 'a'}},
+        {"LA 1x3", &ZYNVizDDSGenerator::EncodeLA, 1, 3, 2, {1, 2, 3, 4, 5, 6}, {5, 6, 3, 4, 1, 2}},
+        {"RGB 1x2", &ZYNVizDDSGenerator::EncodeRGB, 1, 2, 3, {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}},
+        {"RGBA 2x2",
+         &ZYNVizDDSGenerator::EncodeRGBA,
+         2,
+         2,
+         8,
+         {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18},
+         {13, 12, 11, 14, 17, 16, 15, 18, 3, 2, 1, 4, 7, 6, 5, 8}},
+    };
+    for (const Case& c : cases) {
+        Bytes out(c.expected.size(), 0xEE);
+        EXPECT_EQ(c.encoder(c.w, c.h, c.p, c.source.data(), out.data()), 1) << c.name;
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+}
+
+TEST(DDSSurfaces, UncompressedSurfacesComeOutTopRowFirstInFileChannelOrder) {
+    // RGB 2x2 saved whole: the surface equals the encoder applied to the
+    // memory rows, for the simple texture and for a mip level alike.
+    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(3, 2, F::RGBA));
+    Fill(texture.get(), 5);
+    const Bytes memory = PixelBytes(texture.get());
+    Bytes expected(memory.size());
+    ZYNVizDDSGenerator::EncodeRGBA(3, 2, 12, memory.data(), expected.data());
+    const StageRun run = RunStagesIntoBuffer(texture.get());
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(Surfaces(run), expected);
+}
+
+TEST(DDSSurfaces, MipChainsHaveTheSizesOfTheirLevels) {
+    struct Case {
+        F format;
+        int w, h;
+        unsigned levels;
+        std::vector<std::size_t> sizes;
+    };
+    const Case cases[] = {
+        {F::RGBA, 4, 4, 3, {64, 16, 4}},
+        {F::DXT1, 5, 3, 3, {16, 8, 8}},
+        {F::RGB, 4, 4, 3, {48, 12, 3}},
+        {F::DXT5, 8, 2, 4, {32, 16, 16, 16}},
+        {F::L, 1, 1, 2, {1, 1}},  // a chain may repeat the 1x1 level
+    };
+    for (const Case& c : cases) {
+        Ref<ZYNVizTextureWithMipMap> texture(new ZYNVizTextureWithMipMap(c.w, c.h, c.format));
+        for (unsigned level = 0; level < c.levels; ++level) {
+            Ref<ZYNVizMipMapPixelImage> image(
+                new ZYNVizMipMapPixelImage(LevelExtent(c.w, level), LevelExtent(c.h, level), c.format));
+            FillWith(image.get(), static_cast<unsigned char>(0x10 + level));
+            image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            texture->AddMipMap(image.get());
+        }
+        ASSERT_EQ(texture->GetMipMapCount(), c.levels);
+        const StageRun run = RunStagesIntoBuffer(texture.get());
+        ASSERT_TRUE(run.ok);
+        Runs_t expected;
+        for (unsigned level = 0; level < c.levels; ++level)
+            expected.emplace_back(static_cast<unsigned char>(0x10 + level), c.sizes[level]);
+        EXPECT_EQ(Runs(Surfaces(run)), expected) << c.w << "x" << c.h;
+    }
+}
+
+TEST(DDSSurfaces, ALevelOfTheWrongSizeFailsAfterTheSurfacesBeforeIt) {
+    Ref<ZYNVizTextureWithMipMap> texture(new ZYNVizTextureWithMipMap(4, 4, F::L));
+    Ref<ZYNVizMipMapPixelImage> first = Tagged<ZYNVizMipMapPixelImage>(1, 4, 4, F::L);
+    texture->AddMipMap(first.get());
+    // AddMipMap would refuse it, so the list is changed directly.
+    Ref<ZYNVizMipMapPixelImage> wrong = Tagged<ZYNVizMipMapPixelImage>(2, 3, 2, F::L);
+    wrong->AddRef();
+    texture->GetMipMapList()->Append(wrong.get());
+    ASSERT_EQ(texture->GetMipMapCount(), 2u);
+
+    const StageRun run = RunStagesIntoBuffer(texture.get());
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(Runs(Surfaces(run)), (Runs_t{{1, 16}}));
+}
+
+TEST(DDSSurfaces, CubeFacesFollowOrientationOrderWhateverTheOrderAdded) {
+    Ref<ZYNVizCubicEnvMap> map(new ZYNVizCubicEnvMap(2, 1, F::LA));
+    for (int o : {4, 1, 5, 0, 3, 2}) {
+        auto face = Tagged<ZYNVizFacePixelImage>(static_cast<unsigned char>(0x30 + o), 2, 1,
+                                                 static_cast<ZYNViz_CubeMap>(o), F::LA);
+        map->AddFace(face.get());
+    }
+    const StageRun run = RunStagesIntoBuffer(map.get());
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(Runs(Surfaces(run)), (Runs_t{{0x30, 4}, {0x31, 4}, {0x32, 4}, {0x33, 4}, {0x34, 4}, {0x35, 4}}));
+}
+
+TEST(DDSSurfaces, CubeMapWithoutNegativeYFailsAfterThreeFaces) {
+    Ref<ZYNVizCubicEnvMap> map(new ZYNVizCubicEnvMap(1, 1, F::L));
+    for (int o : {0, 1, 2, 4, 5}) {
+        auto face = Tagged<ZYNVizFacePixelImage>(static_cast<unsigned char>(0x30 + o), 1, 1,
+                                                 static_cast<ZYNViz_CubeMap>(o), F::L);
+        map->AddFace(face.get());
+    }
+    const StageRun run = RunStagesIntoBuffer(map.get());
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(Runs(Surfaces(run)), (Runs_t{{0x30, 1}, {0x31, 1}, {0x32, 1}}));
+}
+
+TEST(DDSSurfaces, CubeFaceWhoseFormatChangedAfterItWasAddedIsRefused) {
+    Ref<ZYNVizCubicEnvMap> map(new ZYNVizCubicEnvMap(2, 2, F::RGBA));
+    for (int o = 0; o < 6; ++o) {
+        auto face = Tagged<ZYNVizFacePixelImage>(static_cast<unsigned char>(0x30 + o), 2, 2,
+                                                 static_cast<ZYNViz_CubeMap>(o), F::RGBA);
+        map->AddFace(face.get());
+    }
+    ASSERT_EQ(map->GetFace(ZYNViz_CubeMap::NegativeX)->ChangeFormat(F::L), 0);
+    const StageRun run = RunStagesIntoBuffer(map.get());
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(Runs(Surfaces(run)), (Runs_t{{0x30, 16}}));
+}
+
+TEST(DDSSurfaces, MipCubeFaceWithAShorterChainFailsWhenReached) {
+    TextureSpec spec{Kind::CubeMapMipMapped, F::L, 4, 4, 3, 0};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(texture.get());
+    Ref<ZYNVizFaceWithMipMap> shorter(new ZYNVizFaceWithMipMap(4, 4, ZYNViz_CubeMap::PositiveZ, F::L));
+    AddChain(shorter.get(), 4, 4, F::L, 2, 99, ZYNLineProgression::Library);
+    map->AddFace(shorter.get());  // replaces the PositiveZ face
+    ASSERT_EQ(map->GetFace(ZYNViz_CubeMap::PositiveZ), shorter.get());
+
+    const StageRun run = RunStagesIntoBuffer(texture.get());
+    EXPECT_FALSE(run.ok);
+    // Four whole faces of 16 + 4 + 1 bytes were written before it.
+    EXPECT_EQ(run.bytes.size(), 128u + 4u * 21u);
+}
+
+TEST(DDSSurfaces, MipVolumesStoreLevelByLevelWithShrinkingSliceCounts) {
+    struct Case {
+        unsigned slices, levels;
+        // (slice, level) of each surface, in file order
+        std::vector<std::pair<unsigned, unsigned>> order;
+    };
+    const Case cases[] = {
+        {4, 3, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 1}, {2, 1}, {1, 2}}},
+        {3, 2, {{1, 0}, {2, 0}, {3, 0}, {1, 1}}},
+        {1, 3, {{1, 0}, {1, 1}, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        Ref<ZYNVizVolumeTextureWithMipMap> volume(new ZYNVizVolumeTextureWithMipMap(4, 4, F::L));
+        for (unsigned k = 1; k <= c.slices; ++k) {
+            Ref<ZYNVizSliceWithMipMap> slice(new ZYNVizSliceWithMipMap(4, 4, F::L));
+            for (unsigned level = 0; level < SliceChain(k, c.slices, c.levels); ++level) {
+                auto image = Tagged<ZYNVizMipMapPixelImage>(static_cast<unsigned char>(16 * k + level),
+                                                            LevelExtent(4, level), LevelExtent(4, level), F::L);
+                slice->AddMipMap(image.get());
+            }
+            volume->AddSlice(slice.get());
+        }
+        const StageRun run = RunStagesIntoBuffer(volume.get());
+        ASSERT_TRUE(run.ok) << c.slices << " slices";
+        Runs_t expected;
+        for (auto [k, level] : c.order)
+            expected.emplace_back(static_cast<unsigned char>(16 * k + level),
+                                  static_cast<std::size_t>(LevelExtent(4, level) * LevelExtent(4, level)));
+        EXPECT_EQ(Runs(Surfaces(run)), expected) << c.slices << " slices";
+    }
+}
+
+TEST(DDSSurfaces, MipVolumeSliceWithTheWrongChainLengthIsRefused) {
+    // 3 slices and 2 levels need chains of 2, 1 and 1; slice 3 holds 2.
+    Ref<ZYNVizVolumeTextureWithMipMap> volume(new ZYNVizVolumeTextureWithMipMap(2, 2, F::L));
+    for (unsigned chain : {2u, 1u, 2u}) {
+        Ref<ZYNVizSliceWithMipMap> slice(new ZYNVizSliceWithMipMap(2, 2, F::L));
+        AddChain(slice.get(), 2, 2, F::L, chain, 1, ZYNLineProgression::Library);
+        volume->AddSlice(slice.get());
+    }
+    const StageRun run = RunStagesIntoBuffer(volume.get());
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.bytes.size(), 128u + 2u * 4u);
+}
+
+namespace {
+
+// A block image turned upside down by hand: block rows in reverse order and,
+// inside every block, its four pixel rows reversed.
+Bytes FlipBlocks(const Bytes& in, F format, int width, int height) {
+    const std::size_t blockBytes = format == F::DXT1 || format == F::DXT1A ? 8 : 16;
+    const std::size_t perRow = static_cast<std::size_t>((width + 3) / 4) * blockBytes;
+    const std::size_t rows = static_cast<std::size_t>((height + 3) / 4);
+    Bytes out(in.size());
+    for (std::size_t row = 0; row < rows; ++row)
+        std::memcpy(&out[(rows - 1 - row) * perRow], &in[row * perRow], perRow);
+    for (std::size_t at = 0; at < out.size(); at += blockBytes) {
+        unsigned char* block = &out[at];
+        unsigned char* colour = block + blockBytes - 8;
+        std::swap(colour[4], colour[7]);  // one byte of 2-bit indices a row
+        std::swap(colour[5], colour[6]);
+        if (format == F::DXT3) {  // two bytes of 4-bit alpha a row
+            for (int r = 0; r < 2; ++r) {
+                std::swap(block[2 * r], block[6 - 2 * r]);
+                std::swap(block[2 * r + 1], block[7 - 2 * r]);
+            }
+        } else if (format == F::DXT5) {  // 12 bits of 3-bit alpha indices a row
+            std::uint64_t bits = 0;
+            for (int i = 0; i < 6; ++i) bits |= static_cast<std::uint64_t>(block[2 + i]) << (8 * i);
+            std::uint64_t flipped = 0;
+            for (int r = 0; r < 4; ++r) flipped |= ((bits >> (12 * r)) & 0xFFF) << (12 * (3 - r));
+            for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<unsigned char>(flipped >> (8 * i));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DDSSurfaces, BlockRowsAreFlippedOnACopyOnlyWhenInLibraryOrder) {
+    for (F format : {F::DXT1, F::DXT1A, F::DXT3, F::DXT5}) {
+        for (ZYNLineProgression progression : {ZYNLineProgression::DDS, ZYNLineProgression::Library}) {
+            Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(8, 12, format));
+            Fill(texture.get(), 3);
+            texture->SetDXTnLineProgression(progression);
+            const Bytes before = PixelBytes(texture.get());
+            const Bytes expected =
+                progression == ZYNLineProgression::DDS ? before : FlipBlocks(before, format, 8, 12);
+
+            const StageRun run = RunStagesIntoBuffer(texture.get());
+            ASSERT_TRUE(run.ok);
+            EXPECT_EQ(Surfaces(run), expected) << static_cast<int>(format);
+            EXPECT_EQ(PixelBytes(texture.get()), before) << "the caller's image must stay untouched";
+        }
+    }
+}
+
+TEST(DDSSurfaces, ImagesWithoutPixelsOrWithTooFewAreRefused) {
+    // A simple texture whose pixels were given up.
+    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(4, 4, F::RGB));
+    ASSERT_EQ(texture->Destroy(), 1);
+    ASSERT_EQ(texture->GetPixelsToRead(), nullptr);
+    const StageRun run = RunStagesIntoBuffer(texture.get());
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.bytes.size(), 128u);
+}

@@ -1,0 +1,207 @@
+#ifndef WRITER_TEST_SUPPORT_H
+#define WRITER_TEST_SUPPORT_H
+
+// Textures of every class with recognisable pixels, and helpers to read the
+// bytes the DDS writer produced.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "DDSTestData.h"
+#include "ZYNVisTextureObjects.h"
+#include "ZYNVizDDSGenerator.h"
+
+namespace writertest {
+
+using ddstest::Bytes;
+
+struct Releaser {
+    void operator()(ZYNBaseUnknown* object) const {
+        if (object) object->Release();
+    }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Releaser>;
+
+struct FreeBuffer {
+    void operator()(unsigned char* buffer) const { std::free(buffer); }
+};
+using SavedBuffer = std::unique_ptr<unsigned char, FreeBuffer>;
+
+inline Ref<ZYNVizDDSGenerator> NewGenerator() {
+    return Ref<ZYNVizDDSGenerator>(new ZYNVizDDSGenerator);
+}
+
+inline std::uint32_t ReadUInt32(const unsigned char* bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
+           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
+inline bool IsBlock(ZYNPixelImageFormat format) {
+    return format == ZYNPixelImageFormat::DXT1 || format == ZYNPixelImageFormat::DXT1A ||
+           format == ZYNPixelImageFormat::DXT3 || format == ZYNPixelImageFormat::DXT5;
+}
+
+// Fills every pixel byte: byte i of an image seeded s holds s * 31 + i * 7,
+// so images and positions within them tell apart.
+inline void Fill(ZYNPixelImage* image, unsigned seed) {
+    unsigned char* pixels = image->GetPixelsToModify();
+    const std::size_t size = image->GetPixelBufferSize();
+    for (std::size_t i = 0; pixels && i < size; ++i)
+        pixels[i] = static_cast<unsigned char>(seed * 31u + i * 7u);
+}
+
+// Every byte of the image equal to value (identifies a surface by one byte).
+inline void FillWith(ZYNPixelImage* image, unsigned char value) {
+    if (unsigned char* pixels = image->GetPixelsToModify()) std::memset(pixels, value, image->GetPixelBufferSize());
+}
+
+inline int LevelExtent(int extent, unsigned level) {
+    for (unsigned i = 0; i < level; ++i) extent = extent > 1 ? extent / 2 : 1;
+    return extent;
+}
+
+inline unsigned FullChain(int width, int height) {
+    unsigned levels = 1;
+    while (width > 1 || height > 1) {
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+        ++levels;
+    }
+    return levels;
+}
+
+// Chain length of slice k (from 1) in a mip-mapped volume of d slices and n
+// levels: the first m with k > max(1, d >> m), else n.
+inline unsigned SliceChain(unsigned k, unsigned d, unsigned n) {
+    for (unsigned m = 1; m <= n; ++m) {
+        const unsigned dm = (d >> m) > 1 ? (d >> m) : 1;
+        if (k > dm) return m;
+    }
+    return n;
+}
+
+inline Ref<ZYNVizMipMapPixelImage> MakeLevel(int w, int h, ZYNPixelImageFormat f, unsigned seed,
+                                             ZYNLineProgression progression = ZYNLineProgression::Library) {
+    Ref<ZYNVizMipMapPixelImage> level(new ZYNVizMipMapPixelImage(w, h, f));
+    Fill(level.get(), seed);
+    level->SetDXTnLineProgression(progression);
+    return level;
+}
+
+// Adds levels 0 .. count - 1 of a chain for (w, h) to any holder of levels.
+template <class Holder>
+void AddChain(Holder* holder, int w, int h, ZYNPixelImageFormat f, unsigned count, unsigned seed,
+              ZYNLineProgression progression) {
+    for (unsigned level = 0; level < count; ++level) {
+        Ref<ZYNVizMipMapPixelImage> image =
+            MakeLevel(LevelExtent(w, level), LevelExtent(h, level), f, seed + level, progression);
+        holder->AddMipMap(image.get());
+    }
+}
+
+// One texture of a class, complete: all six faces, every slice, every level.
+enum class Kind { Simple, MipMapped, CubeMap, CubeMapMipMapped, Volume, VolumeMipMapped };
+
+struct TextureSpec {
+    Kind kind;
+    ZYNPixelImageFormat format;
+    int width;
+    int height;
+    unsigned levels;  // mip-mapped kinds
+    unsigned slices;  // volume kinds
+    ZYNLineProgression progression = ZYNLineProgression::Library;
+};
+
+inline Ref<ZYNTexturePixelImage> MakeTexture(const TextureSpec& s) {
+    const int w = s.width;
+    const int h = s.height;
+    const ZYNPixelImageFormat f = s.format;
+    switch (s.kind) {
+        case Kind::Simple: {
+            Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(w, h, f));
+            Fill(texture.get(), 1);
+            texture->SetDXTnLineProgression(s.progression);
+            return texture;
+        }
+        case Kind::MipMapped: {
+            auto* texture = new ZYNVizTextureWithMipMap(w, h, f);
+            AddChain(texture, w, h, f, s.levels, 1, s.progression);
+            return Ref<ZYNTexturePixelImage>(texture);
+        }
+        case Kind::CubeMap: {
+            auto* map = new ZYNVizCubicEnvMap(w, h, f);
+            for (int face = 0; face < 6; ++face) {
+                Ref<ZYNVizFacePixelImage> image(
+                    new ZYNVizFacePixelImage(w, h, static_cast<ZYNViz_CubeMap>(face), f));
+                Fill(image.get(), 10 + static_cast<unsigned>(face));
+                image->SetDXTnLineProgression(s.progression);
+                map->AddFace(image.get());
+            }
+            return Ref<ZYNTexturePixelImage>(map);
+        }
+        case Kind::CubeMapMipMapped: {
+            auto* map = new ZYNVizCubicEnvMapWithMipMap(w, h, f);
+            for (int face = 0; face < 6; ++face) {
+                Ref<ZYNVizFaceWithMipMap> image(
+                    new ZYNVizFaceWithMipMap(w, h, static_cast<ZYNViz_CubeMap>(face), f));
+                AddChain(image.get(), w, h, f, s.levels, 20 + 10 * static_cast<unsigned>(face), s.progression);
+                map->AddFace(image.get());
+            }
+            return Ref<ZYNTexturePixelImage>(map);
+        }
+        case Kind::Volume: {
+            auto* volume = new ZYNVizVolumeTexture(w, h, f);
+            for (unsigned slice = 0; slice < s.slices; ++slice) {
+                Ref<ZYNVizSlicePixelImage> image(new ZYNVizSlicePixelImage(w, h, f));
+                Fill(image.get(), 40 + slice);
+                image->SetDXTnLineProgression(s.progression);
+                volume->AddSlice(image.get());
+            }
+            return Ref<ZYNTexturePixelImage>(volume);
+        }
+        case Kind::VolumeMipMapped: {
+            auto* volume = new ZYNVizVolumeTextureWithMipMap(w, h, f);
+            for (unsigned slice = 1; slice <= s.slices; ++slice) {
+                Ref<ZYNVizSliceWithMipMap> image(new ZYNVizSliceWithMipMap(w, h, f));
+                AddChain(image.get(), w, h, f, SliceChain(slice, s.slices, s.levels), 60 + 10 * slice,
+                         s.progression);
+                volume->AddSlice(image.get());
+            }
+            return Ref<ZYNTexturePixelImage>(volume);
+        }
+    }
+    return nullptr;
+}
+
+inline Bytes PixelBytes(const ZYNPixelImage* image) {
+    const unsigned char* pixels = image->GetPixelsToRead();
+    if (!pixels) return {};
+    return Bytes(pixels, pixels + image->GetPixelBufferSize());
+}
+
+// Runs the four stages in buffer mode on a fresh generator and answers the
+// bytes written, whether or not a stage failed; ok tells which.
+struct StageRun {
+    bool ok = false;
+    Bytes bytes;
+};
+
+inline StageRun RunStagesIntoBuffer(ZYNTexturePixelImage* texture) {
+    StageRun run;
+    Ref<ZYNVizDDSGenerator> generator = NewGenerator();
+    generator->SetTexture(texture);
+    run.ok = generator->WriteMagic() && generator->AnalyzeTexture() && generator->WriteHeader() &&
+             generator->WriteSurfaces();
+    if (generator->GetBufferData())
+        run.bytes.assign(generator->GetBufferData(), generator->GetBufferData() + generator->GetBufferSize());
+    return run;
+}
+
+}  // namespace writertest
+
+#endif
