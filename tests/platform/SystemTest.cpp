@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZYNSystem.h"
+#include "ZYNViz.h"
+
+namespace {
+
+std::string ScratchFile(const std::string& name) {
+    return std::string(ZYN_TEST_BINARY_DIR) + "/platform_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// A component that counts its destructions.
+class CountedComponent : public ZYNBaseUnknown {
+public:
+    explicit CountedComponent(int* destroyed) : m_destroyed(destroyed) {}
+
+protected:
+    ~CountedComponent() override { ++*m_destroyed; }
+
+private:
+    int* m_destroyed;
+};
+
+TEST(MetaClassRegistry, SameObjectFromManyThreads) {
+    constexpr int kThreads = 8;
+    std::vector<ZYNMetaClass*> seen(kThreads, nullptr);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) {
+            }
+            seen[i] = fct_RetrieveMetaObject("ZYNThreadedTestClass", ENUMTypeOfClass::Component,
+                                             ZYNPixelImage::MetaObject(), "ZYNNull", "ZozavaroravedEraz", 64);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (ZYNMetaClass* meta : seen) EXPECT_EQ(meta, seen[0]);
+    EXPECT_STREQ(seen[0]->GetClassName(), "ZYNThreadedTestClass");
+    EXPECT_EQ(seen[0]->GetInstanceSize(), 64u);
+    // A later call with other arguments still answers the first registration.
+    EXPECT_EQ(fct_RetrieveMetaObject("ZYNThreadedTestClass", ENUMTypeOfClass::Plain, nullptr, "", "", 1), seen[0]);
+}
+
+TEST(MetaClassRegistry, KindWalksTheBaseChainAndIdsAreStable) {
+    ZYNMetaClass* texture = ZYNVizAnimatedTexture::MetaObject();
+    EXPECT_TRUE(texture->IsAKindOf("ZYNVizAnimatedTexture"));
+    EXPECT_TRUE(texture->IsAKindOf("ZYNTexturePixelImage"));
+    EXPECT_TRUE(texture->IsAKindOf("ZYNPixelImage"));
+    EXPECT_TRUE(texture->IsAKindOf("ZYNBaseUnknown"));
+    EXPECT_FALSE(ZYNPixelImage::MetaObject()->IsAKindOf("ZYNTexturePixelImage"));
+    EXPECT_FALSE(texture->IsAKindOf(nullptr));
+
+    // Derived from the name alone: the same from run to run, distinct between names.
+    const ZYNGUID& id = ZYNPixelImage::ClassId();
+    EXPECT_EQ(id.Data1, 0x0AA96BDCu) << std::hex << id.Data1;
+    EXPECT_FALSE(id == ZYNTexturePixelImage::ClassId());
+    EXPECT_STREQ(ZYNTexturePixelImage::ClassName(), "ZYNTexturePixelImage");
+    EXPECT_EQ(ZYNPixelImage::CreateItself(), nullptr);
+}
+
+TEST(BaseUnknown, CountsReferencesAndDeletesOnLastRelease) {
+    int destroyed = 0;
+    CountedComponent* component = new CountedComponent(&destroyed);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->AddRef(), 2u);
+    EXPECT_EQ(component->AddRef(), 3u);
+    EXPECT_EQ(component->Release(), 2u);
+    EXPECT_EQ(component->Release(), 1u);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(component->Release(), 0u);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(BaseUnknown, QueryInterfaceByNameAndId) {
+    ZYNTexturePixelImage* texture = new ZYNTexturePixelImage(2, 2, ZYNPixelImageFormat::RGB);
+    void* object = nullptr;
+    EXPECT_EQ(texture->QueryInterface("ZYNPixelImage", &object), S_OK);
+    EXPECT_EQ(object, texture);
+    EXPECT_EQ(texture->Release(), 1u);  // the query took a reference
+    EXPECT_EQ(texture->QueryInterface(ZYNPixelImage::ClassId(), &object), S_OK);
+    EXPECT_EQ(texture->Release(), 1u);
+    EXPECT_EQ(texture->QueryInterface("ZYNVizAnimatedTexture", &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
+TEST(UnicodeString, LengthsAndByteOffsets) {
+    // "é" is two bytes, "€" three, "😀" four.
+    ZYNUnicodeString text("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80.dds");
+    EXPECT_EQ(text.GetLengthInByte(), 18);
+    EXPECT_EQ(text.GetLengthInChar(), 12);
+    // The extension test: the offset indexes the narrow text.
+    int position = text.FindPosition(".dds", 0);
+    EXPECT_EQ(position, 14);
+    EXPECT_EQ(position + 4, text.GetLengthInByte());
+    EXPECT_STREQ(text.CastToCharPtr() + position, ".dds");
+    EXPECT_EQ(text.FindPosition(".DDS", 0), -1);
+    EXPECT_EQ(text.FindPosition(".dds", 15), -1);
+    EXPECT_EQ(text.FindPosition("c", -1), -1);
+    EXPECT_EQ(text.FindPosition("c", 99), -1);
+    EXPECT_EQ(text.SearchSubString("caf", 0, 1), 0);
+    EXPECT_EQ(text.SearchSubString("af", 0, 1), -1);
+    EXPECT_EQ(text.SearchSubString(".dds", 14, 1), 0);
+    EXPECT_EQ(text.SearchSubString(".ddsx", 14, 1), -1);
+
+    // Malformed bytes count one character each.
+    ZYNUnicodeString broken("a\x80\xC3(\xF0\x9F");
+    EXPECT_EQ(broken.GetLengthInChar(), 6);
+
+    ZYNUnicodeString empty(nullptr);
+    EXPECT_STREQ(empty.CastToCharPtr(), "");
+    EXPECT_EQ(empty.GetLengthInByte(), 0);
+    ZYNUnicodeString copy(text);
+    EXPECT_TRUE(copy == text);
+    copy = "other";
+    EXPECT_FALSE(copy == text);
+}
+
+TEST(String, Compare) {
+    ZYNString name("PNG");
+    EXPECT_EQ(name.Compare("PNG"), 0);
+    EXPECT_NE(name.Compare("png"), 0);
+    EXPECT_LT(name.Compare("PNGX"), 0);
+    EXPECT_EQ(ZYNString(nullptr).Compare(""), 0);
+    ZYNString copy = name;
+    EXPECT_STREQ(copy.CastToCharPtr(), "PNG");
+    EXPECT_EQ(copy.GetLength(), 3);
+}
+
+TEST(RawCollPV, PositionsFromOneRemovalsAndSwap) {
+    int values[6];
+    ZYNRawCollPV list;
+    for (int& value : values) ASSERT_EQ(list.Append(&value), 1);
+    ASSERT_EQ(list.Size(), 6);
+    EXPECT_EQ(list[1], &values[0]);
+    EXPECT_EQ(list[6], &values[5]);
+    EXPECT_EQ(static_cast<const ZYNRawCollPV&>(list)[0], nullptr);
+    EXPECT_EQ(static_cast<const ZYNRawCollPV&>(list)[7], nullptr);
+    list[0] = &values[0];  // an out-of-range write goes nowhere
+    EXPECT_EQ(list.Size(), 6);
+    EXPECT_EQ(list[0], nullptr);
+
+    ZYNRawCollPV copy(list);
+    EXPECT_FALSE(copy != list);
+    EXPECT_EQ(list.Swap(1, 6), 1);
+    EXPECT_TRUE(copy != list);
+    EXPECT_EQ(list.Swap(0, 6), 0);
+
+    EXPECT_EQ(list.RemovePosition(2), 1);  // values 5,2,3,4,0 remain... in that order
+    EXPECT_EQ(list.Size(), 5);
+    EXPECT_EQ(list[2], &values[2]);
+    EXPECT_EQ(list.RemovePosition(3, 100u), 1);  // clipped to the end
+    EXPECT_EQ(list.Size(), 2);
+    EXPECT_EQ(list.RemovePosition(3), 0);
+    list.RemoveAll(ZYNCollec::FreeMemory);
+    EXPECT_EQ(list.Size(), 0);
+    EXPECT_EQ(list.Append(&values[1]), 1);
+    list = copy;
+    EXPECT_FALSE(list != copy);
+}
+
+TEST(Files, ReadSeekAndEndOfFile) {
+    std::string path = ScratchFile("eof.bin");
+    unsigned int handle = 0;
+    ASSERT_EQ(ZYNFOpen(ZYNUnicodeString(path.c_str()), "wb", handle), 0);
+    std::size_t done = 0;
+    const char bytes[] = "0123456789";
+    EXPECT_EQ(ZYNFWrite(handle, bytes, 10, done), 0);
+    EXPECT_EQ(done, 10u);
+    EXPECT_EQ(ZYNFClose(handle), 0);
+    EXPECT_LT(ZYNFClose(handle), 0);  // closed handles are gone
+
+    ASSERT_EQ(ZYNFOpen(ZYNUnicodeString(path.c_str()), "rb", handle), 0);
+    EXPECT_GE(ZYNFEof(handle), 1);
+    char buffer[16] = {};
+    EXPECT_EQ(ZYNFRead(handle, buffer, 4, done), 0);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(ZYNFRemaining(handle), 6);
+    EXPECT_EQ(ZYNFSeek(handle, 2, 1), 0);
+    EXPECT_EQ(ZYNFRead(handle, buffer, 4, done), 0);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    // Every byte read: the answer drops below 1 although no read failed yet.
+    EXPECT_EQ(ZYNFEof(handle), 0);
+    EXPECT_EQ(ZYNFRemaining(handle), 0);
+    EXPECT_LT(ZYNFRead(handle, buffer, 1, done), 0);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(ZYNFSeek(handle, 0, 0), 0);
+    EXPECT_GE(ZYNFEof(handle), 1);
+    EXPECT_LT(ZYNFSeek(handle, -1, 0), 0);
+    EXPECT_LT(ZYNFSeek(handle, 0, 7), 0);
+    // A short read answers a failure with the count of what came.
+    EXPECT_EQ(ZYNFSeek(handle, 8, 0), 0);
+    EXPECT_LT(ZYNFRead(handle, buffer, 4, done), 0);
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(ZYNFClose(handle), 0);
+
+    EXPECT_LT(ZYNFEof(12345u), 0);
+    EXPECT_LT(ZYNFRead(0u, buffer, 1, done), 0);
+    EXPECT_LT(ZYNFOpen(ZYNUnicodeString(path.c_str()), "r+", handle), 0);
+    EXPECT_LT(ZYNFOpen(ZYNUnicodeString(ZYN_TEST_BINARY_DIR), "rb", handle), 0);  // a folder
+    std::remove(path.c_str());
+}
+
+TEST(Files, AccessExpandAndRealPath) {
+    std::string path = ScratchFile("access.bin");
+    EXPECT_LT(ZYNFileAccess(ZYNUnicodeString(path.c_str()), 0, 0), 0);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(ZYNFileAccess(ZYNUnicodeString(path.c_str()), 0, 0), 0);
+    EXPECT_EQ(ZYNFileAccess(ZYNUnicodeString(path.c_str()), 4, 0), 0);
+    EXPECT_EQ(ZYNFileAccess(path.c_str(), 0), 0);
+    EXPECT_EQ(ZYNFileAccess("/no/such/file", 0), -1);
+
+    ::setenv("ZYN_TEST_FOLDER", ZYN_TEST_BINARY_DIR, 1);
+    ::unsetenv("ZYN_TEST_UNSET");
+    ZYNUnicodeString expanded("$ZYN_TEST_FOLDER/a.dds|${ZYN_TEST_FOLDER}|$ZYN_TEST_UNSET|$|${|$1");
+    ZYNExpandString(expanded);
+    std::string folder = ZYN_TEST_BINARY_DIR;
+    EXPECT_EQ(std::string(expanded.CastToCharPtr()),
+              folder + "/a.dds|" + folder + "|$ZYN_TEST_UNSET|$|${|$1");
+    const char* home = std::getenv("HOME");
+    if (home) {
+        ZYNUnicodeString tilde("~/x.dds");
+        ZYNExpandString(tilde);
+        EXPECT_EQ(std::string(tilde.CastToCharPtr()), std::string(home) + "/x.dds");
+        ZYNUnicodeString inner("a~/x");
+        ZYNExpandString(inner);
+        EXPECT_STREQ(inner.CastToCharPtr(), "a~/x");
+    }
+
+    char* realFolder = ::realpath(ZYN_TEST_BINARY_DIR, nullptr);
+    ASSERT_NE(realFolder, nullptr);
+    std::string resolvedFolder = realFolder;
+    std::free(realFolder);
+    ZYNUnicodeString* result = nullptr;
+    // An existing file, through "." and ".." components.
+    std::string roundabout = folder + "/./../" + folder.substr(folder.find_last_of('/') + 1) + "/" +
+                             path.substr(path.find_last_of('/') + 1);
+    ZYNGetRealPath(ZYNUnicodeString(roundabout.c_str()), result, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result->CastToCharPtr()), resolvedFolder + path.substr(path.find_last_of('/')));
+    delete result;
+    // A file not made yet, in an existing folder.
+    ZYNGetRealPath(ZYNUnicodeString((folder + "/./new-file.dds").c_str()), result, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::string(result->CastToCharPtr()), resolvedFolder + "/new-file.dds");
+    delete result;
+    // A missing folder cannot be resolved.
+    ZYNGetRealPath(ZYNUnicodeString((folder + "/missing-folder/new.dds").c_str()), result, 0);
+    EXPECT_EQ(result, nullptr);
+    ZYNGetRealPath(ZYNUnicodeString(""), result, 0);
+    EXPECT_EQ(result, nullptr);
+    std::remove(path.c_str());
+}
+
+}  // namespace
