@@ -278,36 +278,42 @@ void ZYNPixelImage::Stream(ZYNStreamer& streamer, int) {
 }
 
 void ZYNPixelImage::UnStream(ZYNStreamer& streamer) {
+    // Every refusal marks the streamer failed, so that a reader of nested
+    // records can tell a record read from one left unused.
+    if (!UnStreamRecord(streamer)) streamer.SetFailed();
+}
+
+int ZYNPixelImage::UnStreamRecord(ZYNStreamer& streamer) {
     unsigned int tag = 0, version = 0, byteCount = 0;
     int width = 0, height = 0, format = 0, progression = 0;
-    if (!streamer.ReadUInt(tag) || tag != kRecordTag) return;
-    if (!streamer.ReadUInt(version) || version != kRecordVersion) return;
+    if (!streamer.ReadUInt(tag) || tag != kRecordTag) return 0;
+    if (!streamer.ReadUInt(version) || version != kRecordVersion) return 0;
     if (!streamer.ReadInt(width) || !streamer.ReadInt(height) || !streamer.ReadInt(format) ||
         !streamer.ReadInt(progression) || !streamer.ReadUInt(byteCount))
-        return;
+        return 0;
     ZYNPixelImageFormat pixelFormat = static_cast<ZYNPixelImageFormat>(format);
-    if (width < 0 || height < 0 || !IsKnownFormat(pixelFormat) || (progression != 0 && progression != 1)) return;
+    if (width < 0 || height < 0 || !IsKnownFormat(pixelFormat) || (progression != 0 && progression != 1)) return 0;
     // The byte count must be the format's own, and present in the stream,
     // before anything is allocated.
-    if (byteCount != 0 && byteCount != ComputePixelBufferSize(width, height, pixelFormat)) return;
+    if (byteCount != 0 && byteCount != ComputePixelBufferSize(width, height, pixelFormat)) return 0;
     if (byteCount > streamer.GetRemaining()) {
         streamer.SkipBytes(streamer.GetRemaining());
-        return;
+        return 0;
     }
     if (m_readOnly) {
         streamer.SkipBytes(byteCount);
-        return;
+        return 0;
     }
     unsigned char* pixels = nullptr;
     if (byteCount) {
         pixels = ZYNAllocatePixels(byteCount);
         if (!pixels) {
             streamer.SkipBytes(byteCount);
-            return;
+            return 0;
         }
         if (!streamer.ReadBytes(pixels, byteCount)) {
             std::free(pixels);
-            return;
+            return 0;
         }
     }
     ReleasePixels();
@@ -316,6 +322,7 @@ void ZYNPixelImage::UnStream(ZYNStreamer& streamer) {
     m_format = pixelFormat;
     m_pixels = pixels;
     m_lineProgression = static_cast<ZYNLineProgression>(progression);
+    return 1;
 }
 
 // ---- description -----------------------------------------------------------

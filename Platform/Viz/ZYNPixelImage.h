@@ -45,7 +45,9 @@ public:
     // A self-describing record: size, format, line progression, pixels.
     virtual void Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format);
     virtual void Stream(ZYNStreamer& streamer, int reserved);
-    // A malformed or truncated record leaves the image unchanged.
+    // A malformed or truncated record (or any record, on an image locked
+    // read-only) leaves the image unchanged and marks the streamer failed;
+    // nothing past the record's end is read.
     virtual void UnStream(ZYNStreamer& streamer);
 
     virtual int GetbytesPerPixel() const;
@@ -110,6 +112,8 @@ protected:
 
 private:
     void ReleasePixels();
+    // 1 when a whole, valid record was read and applied.
+    int UnStreamRecord(ZYNStreamer& streamer);
 
     int m_width;
     int m_height;

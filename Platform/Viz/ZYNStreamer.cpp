@@ -94,6 +94,7 @@ int ZYNStreamer::SkipBytes(std::size_t size) {
 
 std::size_t ZYNStreamer::GetRemaining() const { return m_size - m_readPosition; }
 int ZYNStreamer::HasFailed() const { return m_failed; }
+void ZYNStreamer::SetFailed() { m_failed = 1; }
 const unsigned char* ZYNStreamer::GetBytes() const { return m_data; }
 std::size_t ZYNStreamer::GetSize() const { return m_size; }
 

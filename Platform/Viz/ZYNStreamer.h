@@ -31,8 +31,10 @@ public:
 
     // Bytes not yet read.
     std::size_t GetRemaining() const;
-    // Nonzero once a read or a write has failed.
+    // Nonzero once a read or a write has failed, or a reader refused a record.
     int HasFailed() const;
+    // Marks the stream as failed: a reader found a record it cannot use.
+    void SetFailed();
 
     // The whole stream as bytes, unread and read alike, and its reloading:
     // SetBytes replaces the content and starts reading from its beginning.
