@@ -1,0 +1,39 @@
+#ifndef ZYNTEX_BATCH_H
+#define ZYNTEX_BATCH_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zyntex {
+
+// What one job gives back: text for standard output (results only), and a
+// one-line message for standard error when it failed (a failure whose
+// output already says so, like a file that does not pass a check, has none).
+struct JobResult {
+    bool ok = true;
+    std::string output;
+    std::string error;
+
+    static JobResult Failure(std::string message) {
+        JobResult result;
+        result.ok = false;
+        result.error = std::move(message);
+        return result;
+    }
+};
+
+// Runs job(0) .. job(count - 1) on up to `threads` threads. Results reach
+// the streams in job order as soon as every earlier job has finished. On a
+// terminal, a progress bar is drawn on standard error once the work has
+// taken more than a moment, and erased at the end. Answers the number of
+// failed jobs.
+int RunBatch(const std::string& label, std::size_t count, unsigned int threads,
+             const std::function<JobResult(std::size_t)>& job);
+
+// Prints "zyntex: message" on standard error, clearing a progress bar first.
+void PrintError(const std::string& message);
+
+}  // namespace zyntex
+
+#endif

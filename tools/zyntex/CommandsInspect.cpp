@@ -1,0 +1,226 @@
+// info and check: what files hold, and whether they load.
+
+#include <set>
+
+#include "Batch.h"
+#include "Commands.h"
+#include "Formats.h"
+#include "Json.h"
+#include "TextureFiles.h"
+#include "TextureView.h"
+
+namespace zyntex {
+
+namespace {
+
+// Everything info reports about one file.
+struct FileFacts {
+    std::string file;
+    FileKind kind = FileKind::Unknown;
+    std::string className;
+    std::string type;
+    int width = 0;
+    int height = 0;
+    std::string format;
+    unsigned int levels = 0;
+    std::vector<std::pair<int, int>> levelSizes;
+    std::vector<int> faces;
+    unsigned int slices = 0;
+    bool animated = false;
+    unsigned int frames = 0;
+    double frameDelay = 0;
+    double termDelay = 0;
+    unsigned int iterationMax = 0;
+};
+
+bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) {
+    facts.file = path;
+    facts.kind = KindOfPath(path);
+    switch (facts.kind) {
+        case FileKind::PNG: {
+            Ref<ZYNPixelImage> image;
+            if (!LoadPNG(path, image, error)) return false;
+            facts.className = image->IsA();
+            facts.type = "Picture";
+            image->GetSize(facts.width, facts.height);
+            facts.format = FormatName(image->GetFormat());
+            facts.levels = 1;
+            facts.levelSizes.emplace_back(facts.width, facts.height);
+            return true;
+        }
+        case FileKind::DDS: {
+            Ref<ZYNTexturePixelImage> texture;
+            if (!LoadDDS(path, texture, error)) return false;
+            const TextureView view = DescribeTexture(texture.Get());
+            facts.className = view.className;
+            facts.type = KindName(view.kind);
+            facts.width = view.width;
+            facts.height = view.height;
+            facts.format = FormatName(view.format);
+            facts.levels = view.levelCount;
+            if (!view.elements.empty())
+                for (ZYNPixelImage* level : view.elements[0].levels) {
+                    int w = 0, h = 0;
+                    level->GetSize(w, h);
+                    facts.levelSizes.emplace_back(w, h);
+                }
+            facts.faces = view.Faces();
+            facts.slices = view.SliceCount();
+            return true;
+        }
+        case FileKind::MNG: {
+            Ref<ZYNVizPixelImageAnimation> animation;
+            if (!LoadMNG(path, animation, error)) return false;
+            facts.animated = true;
+            facts.className = animation->IsA();
+            facts.type = "Animation";
+            animation->GetSize(facts.width, facts.height);
+            facts.frames = animation->GetFramesCount();
+            std::set<std::string> formats;
+            for (unsigned int i = 1; i <= facts.frames; ++i)
+                if (const ZYNPixelImage* frame = animation->GetFrame(i)) formats.insert(FormatName(frame->GetFormat()));
+            for (const std::string& format : formats) facts.format += (facts.format.empty() ? "" : "+") + format;
+            if (facts.format.empty()) facts.format = "none";
+            float frameDelay = 0, termDelay = 0;
+            animation->GetFrameDelay(frameDelay);
+            animation->GetTermDelay(termDelay);
+            animation->GetIterationMax(facts.iterationMax);
+            facts.frameDelay = frameDelay;
+            facts.termDelay = termDelay;
+            return true;
+        }
+        case FileKind::Unknown: break;
+    }
+    error = path + ": not a DDS, MNG or PNG file (by its extension)";
+    return false;
+}
+
+std::string FactsAsText(const FileFacts& facts) {
+    std::string text = facts.file + "\n";
+    auto line = [&](const char* key, const std::string& value) {
+        char head[32];
+        std::snprintf(head, sizeof head, "  %-11s ", key);
+        text += head + value + "\n";
+    };
+    line("kind", FileKindName(facts.kind));
+    line("class", facts.className + " (" + facts.type + ")");
+    line("size", std::to_string(facts.width) + " x " + std::to_string(facts.height));
+    line("format", facts.format);
+    if (facts.animated) {
+        char timing[96];
+        std::snprintf(timing, sizeof timing, "frame %g ms, term %g ms", facts.frameDelay, facts.termDelay);
+        line("frames", std::to_string(facts.frames));
+        line("delays", timing);
+        line("iterations", std::to_string(facts.iterationMax));
+        return text;
+    }
+    std::string sizes;
+    for (const auto& [w, h] : facts.levelSizes)
+        sizes += (sizes.empty() ? "" : " ") + std::to_string(w) + "x" + std::to_string(h);
+    line("levels", std::to_string(facts.levels) + (sizes.empty() ? "" : " (" + sizes + ")"));
+    std::string faces;
+    for (int face : facts.faces) faces += (faces.empty() ? "" : " ") + std::string(FaceName(face));
+    line("faces", faces.empty() ? "none" : faces);
+    line("slices", std::to_string(facts.slices));
+    return text;
+}
+
+void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
+    json.BeginObject();
+    json.Key("file").String(facts.file);
+    json.Key("kind").String(FileKindName(facts.kind));
+    json.Key("class").String(facts.className);
+    json.Key("type").String(facts.type);
+    json.Key("width").Number(static_cast<long long>(facts.width));
+    json.Key("height").Number(static_cast<long long>(facts.height));
+    json.Key("format").String(facts.format);
+    if (facts.animated) {
+        json.Key("frames").Number(static_cast<long long>(facts.frames));
+        json.Key("frame_delay_ms").Number(facts.frameDelay);
+        json.Key("term_delay_ms").Number(facts.termDelay);
+        json.Key("iteration_max").Number(static_cast<long long>(facts.iterationMax));
+    } else {
+        json.Key("levels").Number(static_cast<long long>(facts.levels));
+        json.Key("level_sizes").BeginArray();
+        for (const auto& [w, h] : facts.levelSizes)
+            json.BeginArray().Number(static_cast<long long>(w)).Number(static_cast<long long>(h)).EndArray();
+        json.EndArray();
+        json.Key("faces").BeginArray();
+        for (int face : facts.faces) json.String(FaceName(face));
+        json.EndArray();
+        json.Key("slices").Number(static_cast<long long>(facts.slices));
+    }
+    json.EndObject();
+}
+
+// Runs job over the files; with --json, gathers each job's JSON object
+// and prints them as one array at the end.
+int RunPerFile(const char* label, const Arguments& arguments,
+               const std::function<JobResult(const std::string&, bool, std::string&)>& job) {
+    const std::vector<std::string>& files = arguments.Positionals();
+    if (files.empty()) return UsageError(std::string(label) + ": name at least one file");
+    unsigned int threads = 1;
+    if (!JobCount(arguments, threads)) return kExitUsage;
+    const bool json = arguments.Has("json");
+    std::vector<std::string> objects(files.size());
+    const int failures = RunBatch(label, files.size(), threads, [&](std::size_t index) {
+        return job(files[index], json, objects[index]);
+    });
+    if (json) {
+        std::string text = "[";
+        bool first = true;
+        for (const std::string& object : objects) {
+            if (object.empty()) continue;
+            text += (first ? "" : ",") + object;
+            first = false;
+        }
+        text += "]\n";
+        std::fputs(text.c_str(), stdout);
+    }
+    return failures ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace
+
+int RunInfo(const Arguments& arguments) {
+    return RunPerFile("info", arguments, [](const std::string& path, bool json, std::string& object) {
+        FileFacts facts;
+        std::string error;
+        if (!GatherFacts(path, facts, error)) return JobResult::Failure(error);
+        JobResult result;
+        if (json) {
+            JsonWriter writer;
+            FactsAsJson(facts, writer);
+            object = writer.Text();
+        } else {
+            result.output = FactsAsText(facts);
+        }
+        return result;
+    });
+}
+
+int RunCheck(const Arguments& arguments) {
+    return RunPerFile("check", arguments, [](const std::string& path, bool json, std::string& object) {
+        const FileKind kind = KindOfPath(path);
+        bool loads = false;
+        std::string reason, error;
+        if (!DiagnoseFile(kind, path, loads, reason, error)) return JobResult::Failure(error);
+        JobResult result;
+        if (json) {
+            JsonWriter writer;
+            writer.BeginObject().Key("file").String(path).Key("kind").String(FileKindName(kind));
+            writer.Key("loads").Bool(loads).Key("reason").String(reason).EndObject();
+            object = writer.Text();
+        } else if (loads) {
+            result.output = path + ": loads" + (reason.empty() ? "" : " (reading stopped early: " + reason + ")") + "\n";
+        } else {
+            result.output = path + ": does not load: " + reason + "\n";
+        }
+        // A file that does not load is the answer, not an error of the tool,
+        // but it still makes the exit status 1 like any failed check.
+        result.ok = loads;
+        return result;
+    });
+}
+
+}  // namespace zyntex

@@ -1,0 +1,56 @@
+#ifndef ZYNTEX_OUTPUT_FILE_H
+#define ZYNTEX_OUTPUT_FILE_H
+
+#include <string>
+#include <vector>
+
+namespace zyntex {
+
+// A file that appears under its final name only when it is complete: the
+// content goes to a temporary file in the same folder, which Commit renames
+// over the final name. Until then, and when the object goes away without a
+// commit, the temporary file is removed, also when the process is stopped
+// by SIGINT, SIGTERM or SIGHUP.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Creates the temporary file beside finalPath; its name ends in the
+    // final name's extension, or in suffix when given, so that writers that
+    // look at the extension accept it.
+    bool Open(const std::string& finalPath, std::string& error, const char* suffix = nullptr);
+    const std::string& TemporaryPath() const { return m_temporaryPath; }
+    const std::string& FinalPath() const { return m_finalPath; }
+    bool Commit(std::string& error);
+
+private:
+    void Discard();
+
+    std::string m_finalPath;
+    std::string m_temporaryPath;
+    int m_slot = -1;
+};
+
+// Catches the stop signals so temporary files can be removed; once per process.
+void InstallTemporaryFileCleanup();
+
+// Makes the folder and its missing parents; an existing folder is fine.
+bool MakeDirectories(const std::string& path, std::string& error);
+
+// The lowercase extension without the dot ("dds"), or "" when there is none.
+std::string LowerExtension(const std::string& path);
+// The file name without folder and extension ("sky" for "in/sky.dds").
+std::string FileStem(const std::string& path);
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+bool IsDirectory(const std::string& path);
+
+// Writes text to the file atomically (see OutputFile).
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace zyntex
+
+#endif

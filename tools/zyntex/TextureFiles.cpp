@@ -1,0 +1,254 @@
+#include "TextureFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Formats.h"
+#include "OutputFile.h"
+
+namespace zyntex {
+
+namespace {
+
+// Long enough for every reason the library's diagnostics give.
+constexpr int kReasonCapacity = 512;
+
+std::string Upper(const char* text) {
+    std::string upper = text;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return "";
+    std::string absolute = resolved;
+    std::free(resolved);
+    return absolute;
+}
+
+std::string TemporaryRoot() {
+    const char* environment = std::getenv("TMPDIR");
+    if (environment && environment[0] == '/') return environment;
+    return "/tmp";
+}
+
+}  // namespace
+
+FileKind KindOfPath(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    if (extension == "dds") return FileKind::DDS;
+    if (extension == "mng") return FileKind::MNG;
+    if (extension == "png") return FileKind::PNG;
+    return FileKind::Unknown;
+}
+
+const char* FileKindName(FileKind kind) {
+    switch (kind) {
+        case FileKind::DDS: return "DDS";
+        case FileKind::MNG: return "MNG";
+        case FileKind::PNG: return "PNG";
+        case FileKind::Unknown: break;
+    }
+    return "unknown";
+}
+
+bool LibraryAcceptsPath(const std::string& path, const char* extension) {
+    if (path.empty() || path.find('$') != std::string::npos || path[0] == '~') return false;
+    const std::string lower = std::string(".") + extension;
+    const std::string upper = "." + Upper(extension);
+    std::size_t position = path.find(lower);
+    if (position == std::string::npos) position = path.find(upper);
+    return position != std::string::npos && position + 4 == path.size();
+}
+
+LibraryPath::~LibraryPath() {
+    if (!m_link.empty()) unlink(m_link.c_str());
+    if (!m_folder.empty()) rmdir(m_folder.c_str());
+}
+
+bool LibraryPath::Prepare(const std::string& path, const char* extension, std::string& error) {
+    if (LibraryAcceptsPath(path, extension)) {
+        m_path = path;
+        return true;
+    }
+    const std::string target = AbsolutePath(path);
+    if (target.empty()) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    for (const std::string& root : {TemporaryRoot(), std::string("/tmp")}) {
+        std::string pattern = JoinPath(root, "zyntex-XXXXXX");
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!mkdtemp(buffer.data())) continue;
+        const std::string folder = buffer.data();
+        const std::string link = JoinPath(folder, std::string("input.") + extension);
+        if (!LibraryAcceptsPath(link, extension) || symlink(target.c_str(), link.c_str()) != 0) {
+            rmdir(folder.c_str());
+            continue;
+        }
+        m_folder = folder;
+        m_link = link;
+        m_path = link;
+        return true;
+    }
+    error = path + ": cannot hand this path to the library (no usable temporary folder)";
+    return false;
+}
+
+bool CheckReadable(const std::string& path, std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        error = path + (errno == ENOENT ? ": no such file" : std::string(": ") + std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = path + ": is a folder, not a file";
+        return false;
+    }
+    if (access(path.c_str(), R_OK) != 0) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool LoadPNG(const std::string& path, Ref<ZYNPixelImage>& image, std::string& error) {
+    if (!CheckReadable(path, error)) return false;
+    image.Reset(ZYNPixelImage::CreateFromFile(ZYNString("PNG"), ZYNString(path.c_str()),
+                                              ZYNReadOnlyState::ReadWrite, 0));
+    if (!image) {
+        error = path + ": not a PNG picture that can be decoded";
+        return false;
+    }
+    return true;
+}
+
+bool LoadDDS(const std::string& path, Ref<ZYNTexturePixelImage>& texture, std::string& error) {
+    if (!CheckReadable(path, error)) return false;
+    LibraryPath libraryPath;
+    if (!libraryPath.Prepare(path, "dds", error)) return false;
+    const ZYNUnicodeString name(libraryPath.Path().c_str());
+    texture.Reset(CreateTextureFromDDSFile(name, 1));
+    if (texture) return true;
+    char reason[kReasonCapacity] = {0};
+    DiagnoseDDSFile(name, reason, kReasonCapacity);
+    error = path + ": does not load: " + (reason[0] ? reason : "the DDS reader refused it");
+    return false;
+}
+
+bool LoadMNG(const std::string& path, Ref<ZYNVizPixelImageAnimation>& animation, std::string& error) {
+    if (!CheckReadable(path, error)) return false;
+    LibraryPath libraryPath;
+    if (!libraryPath.Prepare(path, "mng", error)) return false;
+    const ZYNUnicodeString name(libraryPath.Path().c_str());
+    animation.Reset(CreateAnimationFromMNGFile(name));
+    if (animation) return true;
+    char reason[kReasonCapacity] = {0};
+    DiagnoseMNGFile(name, reason, kReasonCapacity);
+    error = path + ": does not load: " + (reason[0] ? reason : "the MNG reader refused it");
+    return false;
+}
+
+bool DiagnoseFile(FileKind kind, const std::string& path, bool& loads, std::string& reason,
+                  std::string& error) {
+    if (!CheckReadable(path, error)) return false;
+    if (kind == FileKind::PNG) {
+        Ref<ZYNPixelImage> image(ZYNPixelImage::CreateFromFile(ZYNString("PNG"), ZYNString(path.c_str()),
+                                                               ZYNReadOnlyState::ReadOnly, 0));
+        loads = static_cast<bool>(image);
+        reason = loads ? "" : "the PNG data does not decode";
+        return true;
+    }
+    if (kind != FileKind::DDS && kind != FileKind::MNG) {
+        error = path + ": not a DDS, MNG or PNG file (by its extension)";
+        return false;
+    }
+    LibraryPath libraryPath;
+    if (!libraryPath.Prepare(path, kind == FileKind::DDS ? "dds" : "mng", error)) return false;
+    const ZYNUnicodeString name(libraryPath.Path().c_str());
+    char text[kReasonCapacity] = {0};
+    const int result = kind == FileKind::DDS ? DiagnoseDDSFile(name, text, kReasonCapacity)
+                                             : DiagnoseMNGFile(name, text, kReasonCapacity);
+    text[kReasonCapacity - 1] = '\0';
+    loads = result == 1;
+    reason = text;
+    if (!loads && reason.empty()) reason = "the reader refused it without saying why";
+    return true;
+}
+
+bool ConvertCopy(ZYNPixelImage* image, ZYNPixelImageFormat format, Ref<ZYNPixelImage>& copy,
+                 std::string& error) {
+    copy.Reset(image->Duplicate(format));
+    if (!copy || copy->GetFormat() != format) {
+        error = std::string("cannot convert ") + FormatName(image->GetFormat()) + " pixels to " + FormatName(format);
+        copy.Reset();
+        return false;
+    }
+    return true;
+}
+
+bool SavePNG(ZYNPixelImage* image, const std::string& path, std::string& error) {
+    if (!image) {
+        error = path + ": nothing to write";
+        return false;
+    }
+    Ref<ZYNPixelImage> decoded;
+    if (!IsPNGFormat(image->GetFormat())) {
+        if (!ConvertCopy(image, CarrierFormat(image->GetFormat()), decoded, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        image = decoded.Get();
+    }
+    OutputFile output;
+    if (!output.Open(path, error)) return false;
+    if (image->WriteToFile(ZYNString("PNG"), ZYNString(output.TemporaryPath().c_str())) != 0) {
+        error = "cannot write " + path + " as PNG";
+        return false;
+    }
+    return output.Commit(error);
+}
+
+bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error) {
+    OutputFile output;
+    if (!output.Open(path, error, ".dds")) return false;
+    const std::string temporary = output.TemporaryPath();
+    const std::string absolute = AbsolutePath(temporary);
+    if (LibraryAcceptsPath(absolute, "dds")) {
+        if (SaveTextureIntoDDSFile(ZYNUnicodeString(absolute.c_str()), texture) != S_OK) {
+            error = "the DDS writer could not store this texture in " + path;
+            return false;
+        }
+        return output.Commit(error);
+    }
+    // A folder name the writer's path test would refuse: write the bytes here.
+    unsigned char* bytes = nullptr;
+    int size = 0;
+    if (SaveTextureIntoDDSBuffer(texture, &bytes, &size) != S_OK || !bytes || size <= 0) {
+        error = "the DDS writer could not store this texture in " + path;
+        return false;
+    }
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    bool written = false;
+    if (file) {
+        written = std::fwrite(bytes, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size);
+        written = (std::fclose(file) == 0) && written;
+    }
+    std::free(bytes);
+    if (!written) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return output.Commit(error);
+}
+
+}  // namespace zyntex

@@ -1,0 +1,69 @@
+#ifndef ZYNTEX_TEXTURE_FILES_H
+#define ZYNTEX_TEXTURE_FILES_H
+
+#include <string>
+
+#include "Ref.h"
+#include "ZYNVisTextureObjects.h"
+
+namespace zyntex {
+
+enum class FileKind { DDS, MNG, PNG, Unknown };
+
+// By extension, in any case.
+FileKind KindOfPath(const std::string& path);
+const char* FileKindName(FileKind kind);
+
+// The library's file functions take paths ending in ".dds"/".mng" (or the
+// upper-case forms) with no earlier such text, and expand "$NAME" and a
+// leading "~". A path that would fail that test or be expanded is handed
+// over as a symbolic link with a plain name in a private temporary folder,
+// so that any file the shell can name loads, and only that file.
+class LibraryPath {
+public:
+    LibraryPath() = default;
+    LibraryPath(const LibraryPath&) = delete;
+    LibraryPath& operator=(const LibraryPath&) = delete;
+    ~LibraryPath();
+
+    // extension: "dds" or "mng".
+    bool Prepare(const std::string& path, const char* extension, std::string& error);
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_link;
+    std::string m_folder;
+};
+
+// Whether the library takes the path as it is (see LibraryPath).
+bool LibraryAcceptsPath(const std::string& path, const char* extension);
+
+// Each answers false with a one-line error (naming the file) on failure.
+// A DDS or MNG file that does not load is explained by the library's own
+// diagnostics.
+bool CheckReadable(const std::string& path, std::string& error);
+bool LoadPNG(const std::string& path, Ref<ZYNPixelImage>& image, std::string& error);
+bool LoadDDS(const std::string& path, Ref<ZYNTexturePixelImage>& texture, std::string& error);
+bool LoadMNG(const std::string& path, Ref<ZYNVizPixelImageAnimation>& animation, std::string& error);
+
+// Runs the library's diagnostics on a DDS or MNG file (or decodes a PNG):
+// answers whether it loads, with the reason when it does not (or, for an
+// MNG read that stopped early, why it stopped).
+bool DiagnoseFile(FileKind kind, const std::string& path, bool& loads, std::string& reason,
+                  std::string& error);
+
+// Saves through a temporary file renamed into place, so a failure leaves
+// no partial file.
+bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error);
+// Pictures in a format PNG cannot hold are decoded first (DXT to RGB or
+// RGBA, BW to L).
+bool SavePNG(ZYNPixelImage* image, const std::string& path, std::string& error);
+
+// A new copy of image in format, checked to really be in it.
+bool ConvertCopy(ZYNPixelImage* image, ZYNPixelImageFormat format, Ref<ZYNPixelImage>& copy,
+                 std::string& error);
+
+}  // namespace zyntex
+
+#endif

@@ -1,0 +1,136 @@
+// zyntex: look at, convert and check textures (DDS, MNG, PNG) from a shell.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Arguments.h"
+#include "Batch.h"
+#include "Commands.h"
+#include "OutputFile.h"
+
+namespace zyntex {
+
+namespace {
+
+const OptionSpec kHelp = {"help", "h", false, "", "show this help"};
+const OptionSpec kOutput = {"output", "o", true, "PATH", "where to write"};
+const OptionSpec kJobs = {"jobs", "j", true, "N", "work on N files at once (default 1)"};
+const OptionSpec kJson = {"json", "", false, "", "print JSON for scripts"};
+const OptionSpec kFormat = {"format", "", true, "FMT", "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3 or DXT5"};
+const OptionSpec kMipMaps = {"mipmaps", "m", false, "", "make a full mip chain with a box filter"};
+
+const std::vector<Command> kCommands = {
+    {"info", "FILE... [--json] [-j N]", "what a DDS, MNG or PNG file holds",
+     "Prints kind, class, size, pixel format, levels, faces, slices, and for MNG\n"
+     "the frame count and timing. With --json, one JSON array of objects.",
+     {kHelp, kJson, kJobs}, RunInfo},
+    {"check", "FILE... [--json] [-j N]", "whether DDS, MNG or PNG files load, and why not",
+     "Prints \"FILE: loads\" or \"FILE: does not load: REASON\" for each file;\n"
+     "exits with 1 when any file does not load.",
+     {kHelp, kJson, kJobs}, RunCheck},
+    {"convert", "IN... -o OUT [--format FMT] [--mipmaps] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
+     "PNG to DDS, DDS to DDS, DDS to PNG",
+     "The output's extension (.dds or .png) says what to write. DDS to PNG writes\n"
+     "the flattened texture (level 0, first slice, +X face) unless --level,\n"
+     "--face or --slice picks another picture. With several inputs, -o names a\n"
+     "folder and --to the kind of the outputs (default: dds for PNG inputs,\n"
+     "png for DDS inputs).",
+     {kHelp, kOutput, kFormat, kMipMaps, {"level", "", true, "N", "mip level, from 0"},
+      {"face", "", true, "F", "cube face: +X -X +Y -Y +Z -Z (or posx ... negz)"},
+      {"slice", "", true, "S", "volume slice, from 0"}, {"to", "", true, "KIND", "dds or png, for several inputs"},
+      kJobs},
+     RunConvert},
+    {"cube", "-o OUT.dds +X -X +Y -Y +Z -Z [--mipmaps] [--format FMT]", "a cube map from six square PNG faces",
+     "The six PNG files, in the order +X -X +Y -Y +Z -Z, all of one square size.",
+     {kHelp, kOutput, kFormat, kMipMaps}, RunCube},
+    {"volume", "-o OUT.dds SLICE... [--mipmaps] [--format FMT]", "a volume texture from PNG slices",
+     "The PNG files are the slices, first slice first, all of one size. With\n"
+     "--mipmaps each level halves width, height and depth.",
+     {kHelp, kOutput, kFormat, kMipMaps}, RunVolume},
+    {"extract", "IN.dds... -o DIR [-j N]", "every level, face and slice of a DDS file as PNG",
+     "Names say which picture is which: STEM_level00.png, STEM_posx_level00.png,\n"
+     "STEM_slice000_level00.png ... Prints each file written.",
+     {kHelp, kOutput, kJobs}, RunExtract},
+    {"frames", "IN.mng... -o DIR [-j N]", "every frame of an MNG animation as PNG, with its timing as JSON",
+     "Writes STEM_frame0001.png ... and STEM_timing.json (frame delay, term\n"
+     "delay in milliseconds, iteration maximum, file names).",
+     {kHelp, kOutput, kJobs}, RunFrames},
+    {"preview", "IN... -o OUT.png [-j N]", "one picture to look at",
+     "A cube map as an unfolded cross, a mip chain side by side, volume slices\n"
+     "as a grid, MNG frames as a contact sheet. With several inputs, -o names a\n"
+     "folder.",
+     {kHelp, kOutput, kJobs}, RunPreview},
+};
+
+void PrintCommandHelp(const Command& command) {
+    std::printf("usage: zyntex %s %s\n\n%s.\n", command.name, command.usage, command.summary);
+    if (command.details[0]) std::printf("\n%s\n", command.details);
+    std::printf("\noptions:\n");
+    for (const OptionSpec& option : command.options) {
+        std::string names = option.shortName[0] ? std::string("-") + option.shortName + ", " : std::string("    ");
+        names += std::string("--") + option.longName;
+        if (option.takesValue) names += std::string(" ") + option.valueName;
+        std::printf("  %-22s %s\n", names.c_str(), option.help);
+    }
+}
+
+void PrintMainHelp() {
+    std::printf("usage: zyntex COMMAND [OPTIONS] ...\n\nLook at, convert and check textures: DDS, MNG and PNG.\n\n"
+                "commands:\n");
+    for (const Command& command : kCommands) std::printf("  %-9s %s\n", command.name, command.summary);
+    std::printf("\n'zyntex COMMAND --help' tells more. Exit status: 0 success, 1 failure, 2 wrong usage.\n");
+}
+
+}  // namespace
+
+const std::vector<Command>& CommandTable() { return kCommands; }
+
+int UsageError(const std::string& message) {
+    PrintError(message);
+    return kExitUsage;
+}
+
+bool JobCount(const Arguments& arguments, unsigned int& threads) {
+    threads = 1;
+    const auto value = arguments.Value("jobs");
+    if (!value) return true;
+    long long count = 0;
+    // More threads than this only cost memory: each holds a whole texture.
+    if (!ParseInteger(*value, 1, 64, count)) {
+        PrintError("-j wants a number of threads from 1 to 64, not '" + *value + "'");
+        return false;
+    }
+    threads = static_cast<unsigned int>(count);
+    return true;
+}
+
+int Main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintMainHelp();
+        return kExitUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "-h" || name == "--help" || name == "help") {
+        PrintMainHelp();
+        return kExitSuccess;
+    }
+    for (const Command& command : kCommands) {
+        if (name != command.name) continue;
+        Arguments arguments;
+        std::string error;
+        if (!arguments.Parse(argc, argv, 2, command.options, error))
+            return UsageError(std::string(command.name) + ": " + error + " (see 'zyntex " + command.name + " --help')");
+        if (arguments.Has("help")) {
+            PrintCommandHelp(command);
+            return kExitSuccess;
+        }
+        InstallTemporaryFileCleanup();
+        return command.run(arguments);
+    }
+    return UsageError("unknown command '" + name + "' (see 'zyntex --help')");
+}
+
+}  // namespace zyntex
+
+int main(int argc, char** argv) { return zyntex::Main(argc, argv); }
