@@ -127,10 +127,15 @@ ZYNTexturePixelImage* ZYNVizDDSInterpreter::ReadFromBuffer(const unsigned char* 
         Refuse(ZYNVizDDSReadError::NoSource, "no DDS bytes were given");
         return nullptr;
     }
-    m_source.SetBuffer(buffer, size);
+    UseBuffer(buffer, size);
     ZYNTexturePixelImage* texture = RunStages();
     m_source.Close();
     return texture;
+}
+
+void ZYNVizDDSInterpreter::UseBuffer(const unsigned char* buffer, std::uint32_t size) {
+    m_resolvedPath.reset();
+    m_source.SetBuffer(buffer, size);
 }
 
 ZYNTexturePixelImage* ZYNVizDDSInterpreter::ReadFromFile(const ZYNUnicodeString& path) {

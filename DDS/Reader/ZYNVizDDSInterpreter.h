@@ -77,6 +77,10 @@ public:
     ZYNTexturePixelImage* ReadFromFile(const ZYNUnicodeString& path);
     ZYNTexturePixelImage* ReadFromBuffer(const unsigned char* buffer, std::uint32_t size);
 
+    // Points the interpreter at a caller's buffer without running anything:
+    // the stages below then read it.
+    void UseBuffer(const unsigned char* buffer, std::uint32_t size);
+
     // The reading stages, 1 on success and 0 on failure, in this order.
     int ReadMagic();
     int ReadHeader();

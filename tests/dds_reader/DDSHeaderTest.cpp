@@ -1,0 +1,279 @@
+// Magic, header checks and header analysis.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DDSReaderTestSupport.h"
+
+using namespace ddstest;
+using Error = ZYNVizDDSReadError;
+
+namespace {
+
+// A valid 1 x 1 RGB texture with its 3 bytes of pixels.
+DDSTestData OnePixelRGB() {
+    DDSTestData data(ZYNPixelImageFormat::RGB, 1, 1);
+    data.Counting(3, 1);
+    return data;
+}
+
+struct MagicCase {
+    const char* name;
+    unsigned char bytes[4];
+    bool passes;
+};
+
+TEST(DDSMagic, OnlyTheFirstThreeBytesCount) {
+    const MagicCase cases[] = {
+        {"DDS space", {'D', 'D', 'S', ' '}, true},
+        {"DDS zero", {'D', 'D', 'S', 0}, true},
+        {"DDS letter", {'D', 'D', 'S', 'x'}, true},
+        {"DDS high byte", {'D', 'D', 'S', 0xC3}, true},
+        {"zero first", {0, 'D', 'D', 'S'}, false},
+        {"zero inside", {'D', 0, 'S', ' '}, false},
+        {"lower case", {'d', 'd', 's', ' '}, false},
+        {"DDT", {'D', 'D', 'T', ' '}, false},
+    };
+    for (const MagicCase& c : cases) {
+        DDSTestData data = OnePixelRGB();
+        std::copy(c.bytes, c.bytes + 4, data.magic);
+        const ReadOutcome outcome = ReadWithInterpreter(data);
+        EXPECT_EQ(outcome.loaded, c.passes) << c.name;
+        if (!c.passes) {
+            EXPECT_EQ(outcome.error, Error::BadMagic) << c.name;
+        }
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(DDSTestData&)> change;
+    Error error;
+};
+
+// Every header refusal, each from one change to a valid file.
+TEST(DDSHeader, RefusalsNameTheirCause) {
+    const RefusalCase cases[] = {
+        {"dwSize 0", [](DDSTestData& d) { d.header.dwSize = 0; }, Error::HeaderSize},
+        {"dwSize 128", [](DDSTestData& d) { d.header.dwSize = 128; }, Error::HeaderSize},
+        {"no DDSD_CAPS", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_CAPS; }, Error::HeaderFlags},
+        {"no DDSD_HEIGHT", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_HEIGHT; }, Error::HeaderFlags},
+        {"no DDSD_WIDTH", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_WIDTH; }, Error::HeaderFlags},
+        {"no DDSD_PIXELFORMAT", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_PIXELFORMAT; },
+         Error::HeaderFlags},
+        {"ddspf.dwSize 24", [](DDSTestData& d) { d.header.ddspf.dwSize = 24; }, Error::PixelFormatSize},
+        {"FourCC with RGB", [](DDSTestData& d) { d.header.ddspf.dwFlags |= DDPF_FOURCC; }, Error::FourCCWithRGB},
+        {"alpha only, 0 bits",
+         [](DDSTestData& d) {
+             d.header.ddspf.dwFlags = DDPF_ALPHAPIXELS;
+             d.header.ddspf.dwRGBBitCount = 0;
+         },
+         Error::NoBitCount},
+        {"alpha only, 8 bits",
+         [](DDSTestData& d) {
+             d.header.ddspf.dwFlags = DDPF_ALPHAPIXELS;
+             d.header.ddspf.dwRGBBitCount = 8;
+         },
+         Error::UnknownPixelFormat},
+        {"no DDSCAPS_TEXTURE", [](DDSTestData& d) { d.header.dwCaps = 0; }, Error::NoTextureCap},
+        {"zero pitch and 0 bits",
+         [](DDSTestData& d) {
+             d.header.dwPitchOrLinearSize = 0;
+             d.header.ddspf.dwRGBBitCount = 0;
+         },
+         Error::ZeroPitch},
+        {"unknown FourCC without pitch",
+         [](DDSTestData& d) {
+             d.header.dwFlags = DDSD_BLOCK_FLAGS;
+             d.header.dwPitchOrLinearSize = 0;
+             d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '1'), 0, 0, 0, 0, 0};
+         },
+         Error::ZeroPitch},
+        {"unknown FourCC with a bit count",
+         [](DDSTestData& d) {
+             d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '1'), 24, 0, 0, 0, 0};
+         },
+         Error::EmptyChannel},
+        {"DXT2",
+         [](DDSTestData& d) { d.header.ddspf = {32, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, 0, 0, 0, 0}; },
+         Error::UnsupportedFourCC},
+        {"DXT4",
+         [](DDSTestData& d) { d.header.ddspf = {32, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, 0, 0, 0, 0}; },
+         Error::UnsupportedFourCC},
+        {"width beyond 2^31 - 1", [](DDSTestData& d) { d.header.dwWidth = 0x80000000u; }, Error::ImageTooLarge},
+        {"height 2^32 - 1", [](DDSTestData& d) { d.header.dwHeight = 0xFFFFFFFFu; }, Error::ImageTooLarge},
+    };
+    for (const RefusalCase& c : cases) {
+        DDSTestData data = OnePixelRGB();
+        c.change(data);
+        const ReadOutcome outcome = ReadWithInterpreter(data);
+        EXPECT_FALSE(outcome.loaded) << c.name;
+        EXPECT_EQ(outcome.error, c.error) << c.name << ": " << outcome.reason;
+        EXPECT_FALSE(outcome.reason.empty()) << c.name;
+        EXPECT_EQ(LoadBuffer(data), nullptr) << c.name;
+    }
+}
+
+// Only the four required bits matter; the others are ignored.
+TEST(DDSHeader, RequiredFlagsAloneSuffice) {
+    DDSTestData data = OnePixelRGB();
+    data.header.dwFlags = DDSD_REQUIRED;
+    EXPECT_NE(LoadBuffer(data), nullptr);
+    data.header.dwFlags = 0xFFFFFFFFu & ~(DDSD_PITCH | DDSD_LINEARSIZE);
+    EXPECT_NE(LoadBuffer(data), nullptr);
+}
+
+TEST(DDSHeader, EveryShorterBufferFails) {
+    const Bytes whole = OnePixelRGB().ToBytes();
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        Bytes cut(whole.begin(), whole.begin() + static_cast<long>(size));
+        if (cut.empty()) cut.push_back(0);  // a buffer, if of one byte
+        EXPECT_EQ(LoadBuffer(cut), nullptr) << size;
+    }
+    EXPECT_NE(LoadBuffer(whole), nullptr);
+}
+
+// A buffer of exactly magic and header fails the last skip, which may not
+// land on the end; a file of the same bytes reads its header.
+TEST(DDSHeader, BufferMustReachPastTheHeader) {
+    DDSTestData data(ZYNPixelImageFormat::RGB, 4, 4);
+    data.Volume(0);
+    ASSERT_EQ(data.ToBytes().size(), 128u);
+    const ReadOutcome outcome = ReadWithInterpreter(data);
+    EXPECT_EQ(outcome.error, Error::ShortHeader);
+    EXPECT_NE(outcome.reason.find("128"), std::string::npos) << outcome.reason;
+
+    const std::string path = ScratchPath("header_only.dds");
+    ASSERT_TRUE(data.WriteFile(path));
+    TexturePtr texture(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsAKindOf("ZYNVizVolumeTexture"));
+    std::remove(path.c_str());
+
+    data.Counting(1);  // one byte past the header is enough
+    EXPECT_NE(LoadBuffer(data), nullptr);
+}
+
+struct AnalysisCase {
+    const char* name;
+    std::function<void(DDSTestData&)> change;
+    ZYNTexturePixelImageType kind;
+    std::uint32_t levels;
+    std::uint32_t slices;
+    unsigned faces;  // bit i: face i present
+};
+
+TEST(DDSHeader, AnalysisFindsKindLevelsSlicesFaces) {
+    using K = ZYNTexturePixelImageType;
+    const AnalysisCase cases[] = {
+        {"plain", [](DDSTestData&) {}, K::Simple, 0, 0, 0},
+        {"mip count 1", [](DDSTestData& d) { d.MipMapped(1); }, K::Simple, 1, 0, 0},
+        {"mip count 0", [](DDSTestData& d) { d.MipMapped(0); }, K::Simple, 0, 0, 0},
+        {"mip count 2", [](DDSTestData& d) { d.MipMapped(2); }, K::MipMapped, 2, 0, 0},
+        {"MIPMAP without COMPLEX",
+         [](DDSTestData& d) {
+             d.MipMapped(3);
+             d.header.dwCaps &= ~DDSCAPS_COMPLEX;
+         },
+         K::Simple, 0, 0, 0},
+        {"cube, bit alone", [](DDSTestData& d) { d.CubeMap(0); }, K::CubeMap, 0, 0, 0},
+        {"cube +X -Z",
+         [](DDSTestData& d) { d.CubeMap(DDSCAPS2_CUBEMAP_POSITIVEX | DDSCAPS2_CUBEMAP_NEGATIVEZ); }, K::CubeMap,
+         0, 0, 0x21},
+        {"cube with mips",
+         [](DDSTestData& d) {
+             d.CubeMap();
+             d.MipMapped(3);
+         },
+         K::CubeMapMipMapped, 3, 0, 0x3F},
+        {"cube over volume",
+         [](DDSTestData& d) {
+             d.CubeMap(DDSCAPS2_CUBEMAP_NEGATIVEY);
+             d.Volume(4);
+         },
+         K::CubeMap, 0, 0, 0x08},
+        {"volume", [](DDSTestData& d) { d.Volume(3); }, K::Volume, 0, 3, 0},
+        {"volume depth 0", [](DDSTestData& d) { d.Volume(0); }, K::Volume, 0, 0, 0},
+        {"volume with mips",
+         [](DDSTestData& d) {
+             d.Volume(4);
+             d.MipMapped(3);
+         },
+         K::VolumeMipMapped, 3, 4, 0},
+        {"volume, one level",
+         [](DDSTestData& d) {
+             d.Volume(4);
+             d.MipMapped(1);
+         },
+         K::Volume, 1, 4, 0},
+    };
+    for (const AnalysisCase& c : cases) {
+        DDSTestData data(ZYNPixelImageFormat::RGB, 4, 4);
+        c.change(data);
+        Bytes bytes = data.ToBytes();
+        bytes.push_back(0);
+        ZYNVizDDSInterpreter* reader = new ZYNVizDDSInterpreter();
+        reader->UseBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        ASSERT_TRUE(reader->ReadMagic() && reader->ReadHeader() && reader->AnalyzeHeader()) << c.name;
+        EXPECT_EQ(reader->GetTextureKind(), c.kind) << c.name;
+        EXPECT_EQ(reader->GetLevelCount(), c.levels) << c.name;
+        EXPECT_EQ(reader->GetSliceCount(), c.slices) << c.name;
+        for (unsigned face = 0; face < 6; ++face)
+            EXPECT_EQ(reader->IsFacePresent(face), ((c.faces >> face) & 1) != 0) << c.name << " face " << face;
+        reader->Release();
+    }
+}
+
+struct SizeCase {
+    const char* name;
+    ZYNPixelImageFormat format;
+    std::uint32_t width, height, flags, pitchOrLinearSize;
+    std::uint32_t expectedWidth, expectedHeight, pitch, linearSize;
+};
+
+// Level-0 size, pitch and linear size as the header gives or implies them.
+TEST(DDSHeader, AnalysisDerivesFirstLevelSizes) {
+    using F = ZYNPixelImageFormat;
+    const std::uint32_t pitchFlags = DDSD_UNCOMPRESSED_FLAGS;
+    const std::uint32_t linearFlags = DDSD_REQUIRED | DDSD_LINEARSIZE;
+    const SizeCase cases[] = {
+        {"zero size is 1 x 1", F::RGBA, 0, 0, DDSD_REQUIRED, 0, 1, 1, 4, 0},
+        {"pitch given", F::RGB, 10, 2, pitchFlags, 40, 10, 2, 40, 0},
+        {"pitch from linear size", F::RGB, 32, 32, linearFlags, 4096, 32, 32, 128, 4096},
+        {"pitch from bit count", F::LA, 7, 3, DDSD_REQUIRED, 0, 7, 3, 14, 0},
+        {"pitch and linear size together", F::L, 4, 4, pitchFlags | DDSD_LINEARSIZE, 8, 4, 4, 8, 8},
+        {"blocks given", F::DXT5, 8, 8, linearFlags, 64, 8, 8, 0, 64},
+        {"blocks from size", F::DXT1, 5, 3, DDSD_REQUIRED, 0, 5, 3, 0, 16},
+        {"blocks from size, DXT3", F::DXT3, 9, 1, DDSD_REQUIRED, 0, 9, 1, 0, 48},
+    };
+    for (const SizeCase& c : cases) {
+        DDSTestData data(c.format, c.width, c.height);
+        data.header.dwFlags = c.flags;
+        data.header.dwPitchOrLinearSize = c.pitchOrLinearSize;
+        Bytes bytes = data.ToBytes();
+        bytes.push_back(0);
+        ZYNVizDDSInterpreter* reader = new ZYNVizDDSInterpreter();
+        reader->UseBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        ASSERT_TRUE(reader->ReadMagic() && reader->ReadHeader() && reader->AnalyzeHeader()) << c.name;
+        EXPECT_EQ(reader->GetWidth(), c.expectedWidth) << c.name;
+        EXPECT_EQ(reader->GetHeight(), c.expectedHeight) << c.name;
+        EXPECT_EQ(reader->GetPitch(), c.pitch) << c.name;
+        EXPECT_EQ(reader->GetLinearSize(), c.linearSize) << c.name;
+        reader->Release();
+    }
+}
+
+// Luminance is tested first: with FourCC it still reads as luminance.
+TEST(DDSHeader, LuminanceWinsOverFourCC) {
+    DDSTestData data(ZYNPixelImageFormat::L, 2, 1);
+    data.header.ddspf.dwFlags |= DDPF_FOURCC;
+    data.header.ddspf.dwFourCC = DDS_FOURCC_DXT1;
+    data.Surface({10, 20});
+    TexturePtr texture = LoadBuffer(data);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetFormat(), ZYNPixelImageFormat::L);
+    EXPECT_EQ(PixelsOf(texture.get()), (Bytes{10, 20}));
+}
+
+}  // namespace

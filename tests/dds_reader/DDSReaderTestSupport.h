@@ -1,0 +1,62 @@
+#ifndef DDS_READER_TEST_SUPPORT_H
+#define DDS_READER_TEST_SUPPORT_H
+
+// Loading helpers shared by the reader's tests.
+
+#include <memory>
+#include <vector>
+
+#include "DDSTestData.h"
+#include "ZYNVisTextureObjects.h"
+#include "ZYNVizDDSInterpreter.h"
+
+namespace ddstest {
+
+struct ReleaseComponent {
+    void operator()(ZYNBaseUnknown* object) const {
+        if (object) object->Release();
+    }
+};
+using TexturePtr = std::unique_ptr<ZYNTexturePixelImage, ReleaseComponent>;
+
+inline TexturePtr LoadBuffer(const Bytes& bytes, int keepModifiable = 1) {
+    Bytes copy = bytes;  // the reader must not need more than it is given
+    return TexturePtr(CreateTextureFromDDSBuffer(copy.data(), static_cast<int>(copy.size()), keepModifiable));
+}
+
+inline TexturePtr LoadBuffer(const DDSTestData& data, int keepModifiable = 1) {
+    return LoadBuffer(data.ToBytes(), keepModifiable);
+}
+
+// What stopped a buffer read (None when it succeeded), and its sentence.
+struct ReadOutcome {
+    ZYNVizDDSReadError error;
+    std::string reason;
+    bool loaded;
+};
+
+inline ReadOutcome ReadWithInterpreter(const Bytes& bytes) {
+    ZYNVizDDSInterpreter* interpreter = new ZYNVizDDSInterpreter();
+    TexturePtr texture(interpreter->ReadFromBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+    ReadOutcome outcome{interpreter->GetError(), interpreter->GetReason(), texture != nullptr};
+    interpreter->Release();
+    return outcome;
+}
+
+inline ReadOutcome ReadWithInterpreter(const DDSTestData& data) { return ReadWithInterpreter(data.ToBytes()); }
+
+// The bytes an image's pixel memory holds for its size and format.
+inline Bytes PixelsOf(const ZYNPixelImage* image) {
+    if (!image || !image->GetPixelsToRead()) return {};
+    const unsigned char* pixels = image->GetPixelsToRead();
+    return Bytes(pixels, pixels + image->GetPixelBufferSize());
+}
+
+inline void SizeOf(const ZYNPixelImage* image, int& width, int& height) {
+    width = height = -1;
+    if (image) image->GetSize(width, height);
+}
+
+}  // namespace ddstest
+
+#endif
