@@ -181,3 +181,15 @@ TEST(DDSSave, TheTextureIsOnlyRead) {
     level->AddRef();
     EXPECT_EQ(level->Release(), references);
 }
+
+TEST(DDSSave, TexturesFindTheWriterByItsPlainExportedName) {
+    // The pixel-image library looks the writer up by name at run time.
+    ScratchFolder folder("save_by_name");
+    TextureSpec spec{Kind::MipMapped, ZYNPixelImageFormat::DXT5, 9, 7, 4, 0};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    const std::string direct = folder / "direct.dds";
+    const std::string byName = folder / "by_name.dds";
+    ASSERT_EQ(SaveTextureIntoDDSFile(direct.c_str(), texture.get()), S_OK);
+    ASSERT_EQ(texture->WriteToFile("DDS", byName.c_str()), 0);
+    EXPECT_EQ(FileBytes(byName), FileBytes(direct));
+}
