@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "ZYNFile.h"
 #include "ZYNPixelImage.h"
@@ -10,6 +11,7 @@
 #include "ZYNVizCubicEnvMap.h"
 #include "ZYNVizCubicEnvMapWithMipMap.h"
 #include "ZYNVizDDSLayout.h"
+#include "ZYNVizDDSReleaseGuard.h"
 #include "ZYNVizFacePixelImage.h"
 #include "ZYNVizFaceWithMipMap.h"
 #include "ZYNVizIdentity.h"
@@ -76,22 +78,6 @@ std::uint32_t BlockSurfaceSize(std::uint32_t width, std::uint32_t height, std::u
 // Uncompressed surfaces written to a file are re-coded a band of rows at a
 // time, so a large surface needs no scratch block of its own size.
 constexpr std::size_t FileBandBytes = std::size_t{1} << 20;
-
-// Releases a component when the scope ends.
-template <class T>
-class ReleaseGuard {
-public:
-    explicit ReleaseGuard(T* object) : m_object(object) {}
-    ~ReleaseGuard() {
-        if (m_object) m_object->Release();
-    }
-    ReleaseGuard(const ReleaseGuard&) = delete;
-    ReleaseGuard& operator=(const ReleaseGuard&) = delete;
-    T* get() const { return m_object; }
-
-private:
-    T* m_object;
-};
 
 struct FreeDeleter {
     void operator()(void* block) const { std::free(block); }
@@ -173,8 +159,8 @@ int ZYNVizDDSGenerator::SaveIntoFile(ZYNTexturePixelImage* texture, const ZYNUni
 }
 
 int ZYNVizDDSGenerator::BeginFileOutput(const ZYNUnicodeString& resolvedPath) {
-    m_resolvedPath = std::make_unique<ZYNUnicodeString>(resolvedPath);
-    return m_file.Open(*m_resolvedPath);
+    m_resolvedPath.reset(new (std::nothrow) ZYNUnicodeString(resolvedPath));
+    return m_resolvedPath && m_file.Open(*m_resolvedPath) ? 1 : 0;
 }
 
 int ZYNVizDDSGenerator::EndFileOutput() {
@@ -587,13 +573,13 @@ int ZYNVizDDSGenerator::EmitBlocksFlipped(const unsigned char* pixels, const Sur
     if (!copy) return 0;
     std::memcpy(copy, pixels, size);
 
-    ReleaseGuard<ZYNPixelImage> flipped(new ZYNPixelImage(static_cast<int>(values.width),
-                                                          static_cast<int>(values.height), m_pixelFormat, copy,
-                                                          ZYNDeallocatePixels::KeptByGiver));
-    if (!flipped.get()) return 0;
-    if (flipped.get()->InvertLineProgression() != 0) return 0;
-    const unsigned char* result = flipped.get()->GetPixelsToRead();
-    if (!result || flipped.get()->GetPixelBufferSize() < size) return 0;
+    ZYNVizDDSReleaseGuard<ZYNPixelImage> flipped(new ZYNPixelImage(static_cast<int>(values.width),
+                                                                   static_cast<int>(values.height), m_pixelFormat,
+                                                                   copy, ZYNDeallocatePixels::KeptByGiver));
+    if (!flipped) return 0;
+    if (flipped->InvertLineProgression() != 0) return 0;
+    const unsigned char* result = flipped->GetPixelsToRead();
+    if (!result || flipped->GetPixelBufferSize() < size) return 0;
     if (!IsFileMode()) {
         if (result != copy) std::memcpy(copy, result, size);
         return 1;

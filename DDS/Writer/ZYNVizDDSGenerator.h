@@ -87,12 +87,6 @@ public:
     static int EncodeRGBA(std::uint32_t w, std::uint32_t h, std::uint32_t p, const unsigned char* source,
                           unsigned char* destination);
 
-    // Values derived by AnalyzeTexture and stored by WriteHeader.
-    ZYNTexturePixelImageType GetTextureKind() const { return m_textureKind; }
-    std::uint32_t GetLevelCount() const { return m_levelCount; }
-    std::uint32_t GetSliceCount() const { return m_sliceCount; }
-    bool IsFacePresent(unsigned face) const { return face < FaceCount && m_facePresent[face]; }
-
 protected:
     ~ZYNVizDDSGenerator() override;
 

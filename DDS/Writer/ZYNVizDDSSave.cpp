@@ -8,25 +8,7 @@
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizDDSGenerator.h"
 #include "ZYNVizDDSLayout.h"
-
-namespace {
-
-class GeneratorHandle {
-public:
-    GeneratorHandle() : m_generator(new ZYNVizDDSGenerator) {}
-    ~GeneratorHandle() {
-        if (m_generator) m_generator->Release();
-    }
-    GeneratorHandle(const GeneratorHandle&) = delete;
-    GeneratorHandle& operator=(const GeneratorHandle&) = delete;
-    ZYNVizDDSGenerator* operator->() const { return m_generator; }
-    explicit operator bool() const { return m_generator != nullptr; }
-
-private:
-    ZYNVizDDSGenerator* m_generator;
-};
-
-}  // namespace
+#include "ZYNVizDDSReleaseGuard.h"
 
 extern "C" {
 
@@ -38,7 +20,7 @@ HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** 
     *size = 0;
     int saved = 0;
     {
-        GeneratorHandle generator;
+        ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
         if (!generator) return E_FAIL;
         saved = generator->SaveIntoBuffer(texture, buffer, size);
     }
@@ -54,7 +36,7 @@ HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImag
     if (!texture) return E_FAIL;
     int saved = 0;
     {
-        GeneratorHandle generator;
+        ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
         if (!generator) return E_FAIL;
         saved = generator->SaveIntoFile(texture, path);
     }
