@@ -76,11 +76,31 @@ int SpngFormatOf(ZYNPixelImageFormat format) {
     }
 }
 
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
+           std::uint32_t(bytes[3]);
+}
+
+// True when the chunks after the signature run, each whole, up to a complete
+// IEND chunk. libspng stops at the image data and does not insist on the end.
+bool EndsWithCompleteIEND(const std::uint8_t* bytes, std::size_t size) {
+    static const std::uint8_t kIEND[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::size_t position = 8;
+    while (size - position >= 12) {
+        std::uint32_t length = BigEndian32(bytes + position);
+        if (std::memcmp(bytes + position + 4, "IEND", 4) == 0)
+            return std::memcmp(bytes + position, kIEND, sizeof kIEND) == 0;
+        if (length > size - position - 12) return false;
+        position += 12 + static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture) {
     picture = Decoded{nullptr, 0, 0, ZYNPixelImageFormat::Other};
-    if (!bytes || size < 8) return false;
+    if (!bytes || size < 8 || !EndsWithCompleteIEND(bytes, size)) return false;
     Context context(0);
     spng_ctx* ctx = context.get();
     if (!ctx) return false;
@@ -132,6 +152,8 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture) {
     Buffer decoded(decodedSize);
     if (!decoded.get()) return false;
     if (spng_decode_image(ctx, decoded.get(), decodedSize, spngFormat, SPNG_DECODE_TRNS)) return false;
+    // The stream must go on, whole and with valid checksums, to its IEND.
+    if (spng_decode_chunks(ctx)) return false;
 
     if (direct) {
         ZYNPixels::FlipRows(decoded.get(), finalRow, height);
