@@ -55,6 +55,10 @@ struct HeaderCase {
     std::uint32_t caps, caps2;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DDSHeaderValues : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(DDSHeaderValues, FieldsFollowTheTextureClassAndFormat) {

@@ -103,6 +103,10 @@ struct RoundTripCase {
     std::string name;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<RoundTripCase> AllCases() {
     const std::pair<Kind, const char*> kinds[] = {
         {Kind::Simple, "Simple"},   {Kind::MipMapped, "MipMapped"}, {Kind::CubeMap, "CubeMap"},

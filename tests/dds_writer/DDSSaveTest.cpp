@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -192,4 +193,26 @@ TEST(DDSSave, TexturesFindTheWriterByItsPlainExportedName) {
     ASSERT_EQ(SaveTextureIntoDDSFile(direct.c_str(), texture.get()), S_OK);
     ASSERT_EQ(texture->WriteToFile("DDS", byName.c_str()), 0);
     EXPECT_EQ(FileBytes(byName), FileBytes(direct));
+}
+
+TEST(DDSSave, LargeSurfacesGoToTheFileInBandsWithTheSameBytes) {
+    // 520 rows of 4096 bytes: the file receives them in several bands, the
+    // last one short; the buffer receives the surface in one piece.
+    ScratchFolder folder("save_large");
+    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(1024, 520, ZYNPixelImageFormat::RGBA));
+    Fill(texture.get(), 11);
+    unsigned char* buffer = nullptr;
+    int size = 0;
+    ASSERT_EQ(SaveTextureIntoDDSBuffer(texture.get(), &buffer, &size), S_OK);
+    SavedBuffer saved(buffer);
+    ASSERT_EQ(size, 128 + 1024 * 520 * 4);
+
+    const Bytes memory = PixelBytes(texture.get());
+    Bytes surface(memory.size());
+    ZYNVizDDSGenerator::EncodeRGBA(1024, 520, 4096, memory.data(), surface.data());
+    EXPECT_TRUE(std::equal(surface.begin(), surface.end(), buffer + 128));
+
+    const std::string path = folder / "large.dds";
+    ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), S_OK);
+    EXPECT_EQ(FileBytes(path), Bytes(buffer, buffer + size));
 }
