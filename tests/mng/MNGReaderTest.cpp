@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "MNGTestSupport.h"
+#include "ZYNMNGLayout.h"
+#include "ZYNVizMNGInterpreter.h"
+
+using namespace mngtest;
+
+namespace {
+
+Bytes SolidPNG(int width, int height, ZYNPixelImageFormat format, const Bytes& colour) {
+    Ref<ZYNPixelImage> image(MakeSolidImage(width, height, format, colour));
+    return PNGBytes(image.get());
+}
+
+Bytes GreyPNG(unsigned char value, int size = 2) { return SolidPNG(size, size, ZYNPixelImageFormat::L, {value}); }
+
+class MNGReaderTest : public MNGFileTest {};
+
+}  // namespace
+
+TEST_F(MNGReaderTest, HeaderAndEndOnlyGiveAnEmptyAnimation) {
+    MNGTestData data;
+    data.MHDR(64, 32).MEND();
+    ASSERT_EQ(data.ToBytes().size(), 60u);
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    int width = 0, height = 0;
+    animation->GetSize(width, height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(animation->GetFramesCount(), 0u);
+    std::string reason;
+    EXPECT_EQ(Diagnose(reason), 1);
+    EXPECT_EQ(reason, "");
+}
+
+TEST_F(MNGReaderTest, BadHeaderOrSignatureGivesNull) {
+    Bytes header(28, 0);
+    header[3] = 4;
+    header[7] = 4;
+    MNGTestData notMNG;
+    notMNG.bytes[1] = 'X';
+    MNGTestData empty;
+    empty.bytes.clear();
+    const struct {
+        const char* name;
+        MNGTestData data;
+        const char* reason;
+    } cases[] = {
+        {"length 27", MNGTestData().Chunk("MHDR", Bytes(27, 0)).MEND(), "27 data bytes"},
+        {"wrong CRC", MNGTestData().Chunk("MHDR", header, 1).MEND(), "CRC"},
+        {"not first", MNGTestData().MEND().Chunk("MHDR", header), "not MHDR"},
+        {"cut in MHDR", MNGTestData().ChunkWithLength("MHDR", 28, Bytes(10, 0)), "ends inside the MHDR"},
+        {"signature", notMNG.MHDR(4, 4).MEND(), "signature"},
+        {"empty file", empty, "signature"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Load(c.data), nullptr);
+        std::string reason;
+        EXPECT_EQ(Diagnose(reason), 0);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
+TEST_F(MNGReaderTest, MissingFileGivesNull) {
+    const std::string path = ScratchPath("does-not-exist.mng");
+    EXPECT_EQ(CreateAnimationFromMNGFile(ZYNUnicodeString(path.c_str())), nullptr);
+    EXPECT_EQ(CreateAnimationFromMNGFile(ZYNUnicodeString("")), nullptr);
+}
+
+TEST_F(MNGReaderTest, ChunksAfterMENDAreNotRead) {
+    MNGTestData data;
+    data.MHDR(2, 2).Image(GreyPNG(10)).MEND().Image(GreyPNG(20));
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->GetFramesCount(), 1u);
+}
+
+TEST_F(MNGReaderTest, FileWithoutMENDKeepsItsFrames) {
+    MNGTestData data;
+    data.MHDR(2, 2).Image(GreyPNG(10)).Image(GreyPNG(20));
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 2u);
+    EXPECT_EQ(PixelAt(animation->GetFrame(1), 0, 0), Bytes{10});
+    EXPECT_EQ(PixelAt(animation->GetFrame(2), 1, 1), Bytes{20});
+    std::string reason;
+    EXPECT_EQ(Diagnose(reason), 1);
+    EXPECT_NE(reason.find("without an MEND"), std::string::npos) << reason;
+}
+
+TEST_F(MNGReaderTest, UnknownChunkWithWrongCRCIsSkipped) {
+    MNGTestData data;
+    data.MHDR(2, 2).Image(GreyPNG(10)).Chunk("tEXt", Bytes(9, 'a'), 5).Chunk("DEFI", {0, 1}).Image(GreyPNG(20)).MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->GetFramesCount(), 2u);
+}
+
+TEST_F(MNGReaderTest, WrongCRCOnInterpretedChunkStopsAndKeepsFrames) {
+    struct Case {
+        const char* type;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"BACK", {0, 1, 0, 2, 0, 3}},
+        {"FRAM", {1}},
+        {"TERM", {0}},
+        {"MEND", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        MNGTestData data;
+        data.MHDR(2, 2).Image(GreyPNG(10)).Chunk(c.type, c.data, 1).Image(GreyPNG(20)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), 1u);
+        std::string reason;
+        EXPECT_EQ(Diagnose(reason), 1);
+        EXPECT_NE(reason.find(std::string(c.type) + " chunk at offset"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("CRC"), std::string::npos) << reason;
+    }
+}
+
+TEST_F(MNGReaderTest, FRAMNamesDelaysAndModes) {
+    // Ticks 100 a second: 5 ticks are 50 ms, the default 1 tick 10 ms.
+    const Bytes layer = GreyPNG(10);
+    // Unread bytes after the fields go into no CRC the reader computes: the
+    // comparison fails and the reading stops.
+    const Bytes trailing{1, 'n', 0, 0, 0, 0, 0, 0xEE, 0xEE};
+    const struct {
+        const char* name;
+        MNGTestData body;
+        unsigned int frames;
+        float delay;
+    } cases[] = {
+        {"named, with delay", MNGTestData().FRAM(1, "subframe name", 5).Image(layer).Image(layer), 2, 50.0f},
+        {"empty name, with delay", MNGTestData().FRAM(1, "", 7).Image(layer), 1, 70.0f},
+        // Mode 2 from a 1-byte FRAM: the two layers make one frame at MEND.
+        {"mode only", MNGTestData().FRAM(2).Image(layer).Image(layer), 1, 10.0f},
+        {"modes 0 and 5 ignored", MNGTestData().FRAM(0).FRAM(5).Image(layer).Image(layer), 2, 10.0f},
+        {"empty FRAM", MNGTestData().Chunk("FRAM", {}).Image(layer), 1, 10.0f},
+        {"trailing data fails CRC", MNGTestData().Image(layer).Chunk("FRAM", trailing).Image(layer), 1, 10.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MNGTestData data;
+        data.MHDR(2, 2, 100).Raw(Bytes(c.body.bytes.begin() + 8, c.body.bytes.end())).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), c.frames);
+        float delay = 0;
+        animation->GetFrameDelay(delay);
+        EXPECT_FLOAT_EQ(delay, c.delay);
+    }
+}
+
+// With framing mode 3, a mandatory background fills the frame around a
+// smaller layer; otherwise the layer is padded with black.
+TEST_F(MNGReaderTest, BACKColourAndMandatoryFlag) {
+    struct Case {
+        const char* name;
+        std::uint16_t red, green, blue;
+        int mandatory;
+        bool full;
+        Bytes corner;  // pixel right of the layer
+    };
+    const Case cases[] = {
+        {"6 bytes: colour only", 10, 20, 30, -1, false, {0, 0, 0}},
+        {"mandatory 1", 10, 20, 30, 1, false, {10, 20, 30}},
+        {"mandatory 2 is not", 10, 20, 30, 2, false, {0, 0, 0}},
+        {"mandatory 3, 10 bytes", 10, 20, 30, 3, true, {10, 20, 30}},
+        {"low byte of 16-bit samples", 255, 256, 0x1234, 1, true, {255, 0, 0x34}},
+    };
+    const Bytes layer = SolidPNG(1, 1, ZYNPixelImageFormat::RGB, {200, 201, 202});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MNGTestData data;
+        data.MHDR(3, 2).BACK(c.red, c.green, c.blue, c.mandatory, c.full).FRAM(3).Image(layer).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->GetFramesCount(), 1u);
+        const ZYNPixelImage* frame = animation->GetFrame(1);
+        EXPECT_EQ(frame->GetFormat(), ZYNPixelImageFormat::RGB);
+        EXPECT_EQ(PixelAt(frame, 0, 0), (Bytes{200, 201, 202}));
+        EXPECT_EQ(PixelAt(frame, 2, 1), c.corner);
+    }
+}
+
+TEST_F(MNGReaderTest, MandatoryBackgroundStaysSetAndLaterBACKReplacesTheColour) {
+    MNGTestData data;
+    const Bytes layer = SolidPNG(1, 1, ZYNPixelImageFormat::RGB, {1, 2, 3});
+    data.MHDR(2, 1).BACK(50, 60, 70, 1).BACK(80, 90, 100).FRAM(3).Image(layer).MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 1u);
+    EXPECT_EQ(PixelAt(animation->GetFrame(1), 1, 0), (Bytes{80, 90, 100}));
+}
+
+TEST_F(MNGReaderTest, TERMSetsIterationsAndTermDelay) {
+    struct Case {
+        const char* name;
+        std::uint8_t action;
+        std::uint32_t iterations;
+        unsigned int expectedIterations;
+        float expectedTerm;
+    };
+    const Case cases[] = {
+        {"action 3", 3, 5, 5, 40.0f},
+        {"action 3 forever", 3, 0x7FFFFFFF, 0, 40.0f},
+        {"action 0", 0, 5, 0, 0.0f},
+        {"action 2", 2, 5, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MNGTestData data;
+        // The term delay is the interframe delay in force (4 ticks at 100 a second).
+        data.MHDR(2, 2, 100).FRAM(1, "", 4).TERM(c.action, 999, c.iterations).Image(GreyPNG(1)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), 1u);
+        unsigned int iterations = 77;
+        float term = -1;
+        animation->GetIterationMax(iterations);
+        animation->GetTermDelay(term);
+        EXPECT_EQ(iterations, c.expectedIterations);
+        EXPECT_FLOAT_EQ(term, c.expectedTerm);
+    }
+}
+
+TEST_F(MNGReaderTest, TruncationInsideAStreamKeepsEarlierFrames) {
+    MNGTestData data;
+    data.MHDR(8, 8).Image(GreyPNG(10, 8));
+    const std::size_t firstEnd = data.ToBytes().size();
+    data.Image(GreyPNG(20, 8)).MEND();
+    // Cut in the middle of the second stream's data.
+    const std::size_t cut = firstEnd + (data.ToBytes().size() - 12 - firstEnd) / 2 + 10;
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data, cut));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 1u);
+    EXPECT_EQ(PixelAt(animation->GetFrame(1), 7, 7), Bytes{10});
+    std::string reason;
+    EXPECT_EQ(Diagnose(reason), 1);
+    EXPECT_NE(reason.find("embedded image 2"), std::string::npos) << reason;
+}
+
+// Lengths come from the file: none of these may allocate what the length
+// says, and each ends the reading with the frames so far.
+TEST_F(MNGReaderTest, HugeChunkLengthsEndTheReading) {
+    const Bytes png = GreyPNG(10);
+    // The IHDR chunk of a PNG stream: 8 signature bytes, then length 13, type, data, CRC.
+    const Bytes ihdrChunk(png.begin() + 8, png.begin() + 8 + 25);
+    const struct {
+        const char* name;
+        MNGTestData tail;
+        const char* reason;
+    } cases[] = {
+        {"length over 2^31 - 1", MNGTestData().ChunkWithLength("zzZZ", 0x80000000u, Bytes(16, 0)),
+         "more than a chunk may hold"},
+        {"length + 12 would wrap", MNGTestData().ChunkWithLength("zzZZ", 0xFFFFFFF8u, Bytes(16, 0)),
+         "more than a chunk may hold"},
+        {"largest length, few bytes", MNGTestData().ChunkWithLength("zzZZ", 0x7FFFFFFFu, Bytes(16, 0)),
+         "ends inside the zzZZ chunk"},
+        {"FRAM name longer than the file", MNGTestData().ChunkWithLength("FRAM", 0x7FFFFFF0u, {1, 'a', 'b'}),
+         "ends inside the FRAM chunk"},
+        {"stream chunk over 2^31 - 1",
+         MNGTestData().Raw(ihdrChunk).ChunkWithLength("IDAT", 0x80000001u, Bytes(40, 0)),
+         "more than a chunk may hold"},
+        {"stream chunk longer than the file",
+         MNGTestData().Raw(ihdrChunk).ChunkWithLength("IDAT", 0x7FFFFFFEu, Bytes(40, 0)), "cut off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MNGTestData data;
+        data.MHDR(2, 2).Image(png).Raw(Bytes(c.tail.bytes.begin() + 8, c.tail.bytes.end())).Image(png).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), 1u);
+        std::string reason;
+        EXPECT_EQ(Diagnose(reason), 1);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
+TEST_F(MNGReaderTest, UndecodableStreamStopsTheReading) {
+    const Bytes png = GreyPNG(10);
+    Bytes broken = png;
+    broken[8 + 8 + 8] ^= 0xFF;  // inside the embedded IHDR data: its CRC no longer matches
+    MNGTestData data;
+    data.MHDR(2, 2).Image(png).Image(broken).Image(png).MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->GetFramesCount(), 1u);
+    std::string reason;
+    EXPECT_EQ(Diagnose(reason), 1);
+    EXPECT_NE(reason.find("embedded image 2"), std::string::npos) << reason;
+}
+
+TEST_F(MNGReaderTest, FrameBudgetStopsTheReadingWithTheFramesSoFar) {
+    EXPECT_GE(ZYNMNGFrameBudgetBytes, std::uint64_t{1} << 31);
+    MNGTestData data;
+    data.MHDR(8, 8);
+    for (int i = 0; i < 6; ++i) data.Image(GreyPNG(static_cast<unsigned char>(i + 1), 8));
+    data.MEND();
+    const std::string& path = Write(data);
+    ZYNVizMNGInterpreter* interpreter = new ZYNVizMNGInterpreter();
+    interpreter->SetFrameBudget(3 * 64 + 10);  // three 8 x 8 luminance frames
+    Ref<ZYNVizPixelImageAnimation> animation(interpreter->ReadFromFile(ZYNUnicodeString(path.c_str())));
+    const std::string reason = interpreter->GetStopReason();
+    interpreter->Release();
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->GetFramesCount(), 3u);
+    EXPECT_NE(reason.find("budget"), std::string::npos) << reason;
+    EXPECT_EQ(PixelAt(animation->GetFrame(3), 0, 0), Bytes{3});
+}
+
+// An MHDR size no image can have: every frame is left out, nothing breaks.
+TEST_F(MNGReaderTest, FrameSizeOverTheImageLimitLeavesFramesOut) {
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        MNGTestData data;
+        data.MHDR(100000, 100000).BACK(1, 2, 3, 1).FRAM(static_cast<std::uint8_t>(mode));
+        for (int i = 0; i < 3; ++i) data.Image(GreyPNG(9));
+        data.MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), 0u);
+        int width = 0, height = 0;
+        animation->GetSize(width, height);
+        EXPECT_EQ(width, 100000);
+    }
+}
+
+// Each embedded stream is extracted from where the chunk walk stands, so
+// four times the frames must not cost anywhere near sixteen times the time.
+TEST_F(MNGReaderTest, ReadingTimeGrowsLinearlyWithTheFrames) {
+    const Bytes png = GreyPNG(7, 1);
+    auto timeToRead = [&](int frames) {
+        MNGTestData data;
+        data.MHDR(1, 1);
+        for (int i = 0; i < frames; ++i) data.Image(png);
+        data.MEND();
+        const std::string& path = Write(data);
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            Ref<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(ZYNUnicodeString(path.c_str())));
+            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(animation->GetFramesCount(), static_cast<unsigned int>(frames));
+            best = std::min(best, spent.count());
+        }
+        return best;
+    };
+    const double small = timeToRead(500);
+    const double large = timeToRead(2000);
+    EXPECT_LT(large, small * 10.0) << small << " s for 500 frames, " << large << " s for 2000";
+}

@@ -1,0 +1,70 @@
+#ifndef MNG_TEST_SUPPORT_H
+#define MNG_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "MNGTestData.h"
+#include "ZYNVisTextureObjects.h"
+
+namespace mngtest {
+
+// Holds one reference and gives it up at the end of the scope.
+template <class T>
+class Ref {
+public:
+    explicit Ref(T* object = nullptr) : m_object(object) {}
+    ~Ref() { reset(); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    void reset(T* object = nullptr) {
+        if (m_object != nullptr) m_object->Release();
+        m_object = object;
+    }
+    T* get() const { return m_object; }
+    T* operator->() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    T* m_object;
+};
+
+// The component's reference count.
+inline unsigned long RefCount(ZYNBaseUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+// Writes MNG bytes to a scratch file per test and loads them.
+class MNGFileTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!m_path.empty()) std::remove(m_path.c_str());
+    }
+    const std::string& Write(const MNGTestData& data, std::size_t truncateTo = SIZE_MAX) {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';  // parameterised test names hold '/'
+        m_path = ScratchPath(name + ".mng");
+        EXPECT_TRUE(data.WriteFile(m_path, truncateTo));
+        return m_path;
+    }
+    ZYNVizPixelImageAnimation* Load(const MNGTestData& data, std::size_t truncateTo = SIZE_MAX) {
+        return CreateAnimationFromMNGFile(ZYNUnicodeString(Write(data, truncateTo).c_str()));
+    }
+    // DiagnoseMNGFile's answer and sentence for the file last written.
+    int Diagnose(std::string& reason) {
+        char text[512];
+        const int loaded = DiagnoseMNGFile(ZYNUnicodeString(m_path.c_str()), text, sizeof text);
+        reason = text;
+        return loaded;
+    }
+
+    std::string m_path;
+};
+
+}  // namespace mngtest
+
+#endif
