@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs the benchmark table of a build made with the bench preset:
+#   scripts/run-bench.sh build/bench [zyn_bench flags...]
+# Prints the machine, then each figure as a ratio beside its target. Missing
+# a target is reported, not failed: timings are not tests.
+set -euo pipefail
+build="${1:-build/bench}"
+shift || true
+bench="$build/bench/zyn_bench"
+if [ ! -x "$bench" ]; then
+  echo "no $bench; build it with: cmake --preset bench && cmake --build --preset bench" >&2
+  exit 1
+fi
+cpu="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "machine: $(nproc) CPUs, ${cpu:-unknown CPU}, THP $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)"
+exec "$bench" "$@"
