@@ -299,27 +299,13 @@ int ZYNVizDDSInterpreter::AnalyzeHeader() {
     if (m_dwFlags & DDSD_LINEARSIZE) m_linearSize = m_dwPitchOrLinearSize;
 
     if (!IsBlockFormat() && m_pitch == 0) {
-        if (m_linearSize != 0) {
-            m_pitch = m_linearSize / m_height;
-        } else {
-            const std::uint64_t row = DDSRowBytes(m_width, m_pfRGBBitCount);
-            if (row > kMaxBytes)
-                return Fail(ZYNVizDDSReadError::SurfaceTooLarge,
-                            "a row of %u pixels of %u bits is larger than a surface can be", m_width,
-                            m_pfRGBBitCount);
-            m_pitch = static_cast<std::uint32_t>(row);
-        }
+        m_pitch = m_linearSize != 0 ? m_linearSize / m_height : DDSRowBytes(m_width, m_pfRGBBitCount);
         if (m_pitch == 0)
             return Fail(ZYNVizDDSReadError::ZeroPitch, "the rows of the %s pixels have a pitch of 0 bytes",
                         FormatName(m_pixelFormat));
     }
     if (IsBlockFormat() && m_linearSize == 0) {
-        const std::uint64_t bytes = DDSBlockSurfaceBytes(m_width, m_height, BlockBytes());
-        if (bytes > kMaxBytes)
-            return Fail(ZYNVizDDSReadError::SurfaceTooLarge,
-                        "the header says %u x %u pixels of %s, %llu bytes, larger than a surface can be", m_width,
-                        m_height, FormatName(m_pixelFormat), static_cast<unsigned long long>(bytes));
-        m_linearSize = static_cast<std::uint32_t>(bytes);
+        m_linearSize = DDSBlockSurfaceBytes(m_width, m_height, BlockBytes());
         if (m_linearSize == 0)
             return Fail(ZYNVizDDSReadError::ZeroLinearSize, "the first surface of %s blocks has 0 bytes",
                         FormatName(m_pixelFormat));
@@ -395,7 +381,7 @@ ZYNVizDDSInterpreter::LevelShape ZYNVizDDSInterpreter::NextLevel(const LevelShap
 }
 
 std::uint64_t ZYNVizDDSInterpreter::SurfaceBytes(const LevelShape& level) const {
-    return IsBlockFormat() ? level.linearSize : level.pitch * level.height;
+    return IsBlockFormat() ? level.linearSize : ClampedMultiply(level.pitch, level.height);
 }
 
 std::uint32_t ZYNVizDDSInterpreter::ChainLevels() const {
@@ -449,35 +435,33 @@ void ZYNVizDDSInterpreter::CountSurfaces(std::uint64_t& surfaces, std::uint64_t&
     bytes = ClampedMultiply(bytes, chains);
 }
 
-// The checks that need the whole pixel format, made once before the first
-// surface: what the converters can read, and what the first surface must
-// hold for its pixels.
-int ZYNVizDDSInterpreter::CheckSurfaceLayout() {
-    const ZYNPixelImageFormat format = LibraryFormat();
+// What the converters can read and what the first surface must hold for
+// its pixels: checked once, before the first surface.
+int ZYNVizDDSInterpreter::CheckSurfaceFormat() {
     if (IsBlockFormat()) {
         const std::uint64_t needed = DDSBlockSurfaceBytes(m_width, m_height, BlockBytes());
         if (m_linearSize < needed)
             return Fail(ZYNVizDDSReadError::LinearSizeTooSmall,
-                        "the header gives the first surface %u bytes but %u x %u pixels of %s need %llu",
-                        m_linearSize, m_width, m_height, FormatName(m_pixelFormat),
-                        static_cast<unsigned long long>(needed));
+                        "the header gives the first surface %llu bytes but %u x %u pixels of %s need %llu",
+                        static_cast<unsigned long long>(m_linearSize), m_width, m_height,
+                        FormatName(m_pixelFormat), static_cast<unsigned long long>(needed));
         return 1;
     }
-    std::uint32_t masks[4] = {};
-    int channels = 0;
     static const char* const kChannelNames[][4] = {
         {"luminance"}, {"luminance", "alpha"}, {"red", "green", "blue"}, {"red", "green", "blue", "alpha"}};
-    switch (format) {
-        case ZYNPixelImageFormat::L:
+    std::uint32_t masks[4] = {};
+    int channels = 0;
+    switch (m_pixelFormat) {
+        case FilePixelFormat::L:
             masks[0] = m_luminanceMask;
             channels = 1;
             break;
-        case ZYNPixelImageFormat::LA:
+        case FilePixelFormat::LA:
             masks[0] = m_luminanceMask;
             masks[1] = m_alphaMask;
             channels = 2;
             break;
-        case ZYNPixelImageFormat::RGB:
+        case FilePixelFormat::RGB:
             masks[0] = m_redMask;
             masks[1] = m_greenMask;
             masks[2] = m_blueMask;
@@ -494,8 +478,8 @@ int ZYNVizDDSInterpreter::CheckSurfaceLayout() {
     int empty = -1;
     switch (m_converter.Prepare(m_pfRGBBitCount, masks, channels, empty)) {
         case ZYNVizDDSPixelConverter::PrepareResult::UnsupportedBitCount:
-            return Fail(ZYNVizDDSReadError::UnsupportedBitCount,
-                        "the pixels have %u bits, not 8, 16, 24 or 32", m_pfRGBBitCount);
+            return Fail(ZYNVizDDSReadError::UnsupportedBitCount, "the pixels have %u bits, not 8, 16, 24 or 32",
+                        m_pfRGBBitCount);
         case ZYNVizDDSPixelConverter::PrepareResult::EmptyChannel:
             return Fail(ZYNVizDDSReadError::EmptyChannel, "the %s mask 0x%X selects no bit of a %u-bit pixel",
                         kChannelNames[channels - 1][empty], masks[empty], m_pfRGBBitCount);
@@ -504,15 +488,23 @@ int ZYNVizDDSInterpreter::CheckSurfaceLayout() {
     const std::uint64_t row = static_cast<std::uint64_t>(m_width) * m_converter.SourceBytesPerPixel();
     if (m_pitch < row)
         return Fail(ZYNVizDDSReadError::PitchTooSmall,
-                    "the pitch of %u bytes is shorter than a row of %u pixels of %u bits (%llu bytes)", m_pitch,
-                    m_width, m_pfRGBBitCount, static_cast<unsigned long long>(row));
-    const std::uint64_t surface = static_cast<std::uint64_t>(m_pitch) * m_height;
-    const std::uint64_t image =
-        static_cast<std::uint64_t>(m_width) * m_height * m_converter.OutputBytesPerPixel();
+                    "the pitch of %llu bytes is shorter than a row of %u pixels of %u bits (%llu bytes)",
+                    static_cast<unsigned long long>(m_pitch), m_width, m_pfRGBBitCount,
+                    static_cast<unsigned long long>(row));
+    return 1;
+}
+
+// Every later surface and image is smaller than the first, so the first
+// bounds them all.
+int ZYNVizDDSInterpreter::CheckSurfaceLimits() {
+    const std::uint64_t surface = SurfaceBytes(FirstLevel());
+    const std::uint64_t image = IsBlockFormat() ? DDSBlockSurfaceBytes(m_width, m_height, BlockBytes())
+                                                : static_cast<std::uint64_t>(m_width) * m_height *
+                                                      m_converter.OutputBytesPerPixel();
     if (surface > kMaxBytes || image > kMaxBytes)
         return Fail(ZYNVizDDSReadError::SurfaceTooLarge,
-                    "the header says %u x %u pixels with rows of %u bytes, larger than a surface can be", m_width,
-                    m_height, m_pitch);
+                    "the header says %u x %u pixels, %llu bytes a surface, more than a surface can hold", m_width,
+                    m_height, static_cast<unsigned long long>(std::max(surface, image)));
     return 1;
 }
 
@@ -589,6 +581,7 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
 
 int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned char* raw,
                                          unsigned char* converted) {
+    // Bounded by the first surface's size (CheckSurfaceLimits).
     const std::uint32_t pitch = static_cast<std::uint32_t>(level.pitch);
     switch (m_pixelFormat) {
         case FilePixelFormat::L: return ConvertL(level.width, level.height, pitch, raw, converted);
@@ -600,7 +593,7 @@ int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned
 }
 
 // The four converters share one plan, prepared for the file's format and
-// masks before the first surface (CheckSurfaceLayout); they differ only in
+// masks before the first surface (CheckSurfaceFormat); they differ only in
 // the channels that plan takes.
 int ZYNVizDDSInterpreter::ConvertL(std::uint32_t width, std::uint32_t height, std::uint32_t pitch,
                                    const unsigned char* raw, unsigned char* converted) {
@@ -648,16 +641,17 @@ int ZYNVizDDSInterpreter::BuildTexture(ZYNTexturePixelImage*& texture) {
     std::uint64_t surfaces = 0;
     std::uint64_t bytes = 0;
     if (ChainCount() > 0 && ChainLevels() > 0 && FirstLevelSlices() > 0) {
-        if (!CheckSurfaceLayout()) return 0;
+        if (!CheckSurfaceFormat()) return 0;
         CountSurfaces(surfaces, bytes);
         const std::uint64_t available = m_source.Remaining();
         if (bytes > available)
             return Fail(ZYNVizDDSReadError::SourceTooShort,
-                        "the header says %u x %u pixels in %llu %s (%llu bytes) but the %s holds %llu bytes of "
-                        "pixels",
+                        "the header says %u x %u pixels in %llu %s of %llu bytes in all, but the %s holds %llu "
+                        "bytes of pixels",
                         m_width, m_height, static_cast<unsigned long long>(surfaces),
                         surfaces == 1 ? "surface" : "surfaces", static_cast<unsigned long long>(bytes),
                         SourceNoun(), static_cast<unsigned long long>(available));
+        if (!CheckSurfaceLimits()) return 0;
     }
     if (m_textureKind == ZYNTexturePixelImageType::Simple) return BuildSimple(texture);
 

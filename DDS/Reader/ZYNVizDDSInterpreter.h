@@ -102,8 +102,8 @@ public:
     // What the header analysis found.
     std::uint32_t GetWidth() const { return m_width; }
     std::uint32_t GetHeight() const { return m_height; }
-    std::uint32_t GetPitch() const { return m_pitch; }
-    std::uint32_t GetLinearSize() const { return m_linearSize; }
+    std::uint64_t GetPitch() const { return m_pitch; }
+    std::uint64_t GetLinearSize() const { return m_linearSize; }
     FilePixelFormat GetPixelFormat() const { return m_pixelFormat; }
     ZYNTexturePixelImageType GetTextureKind() const { return m_textureKind; }
     bool IsFacePresent(unsigned face) const { return face < 6 && m_facePresent[face]; }
@@ -148,7 +148,8 @@ private:
     std::uint32_t ChainLevels() const;
     std::uint32_t FirstLevelSlices() const;
     void CountSurfaces(std::uint64_t& surfaces, std::uint64_t& bytes) const;
-    int CheckSurfaceLayout();
+    int CheckSurfaceFormat();
+    int CheckSurfaceLimits();
 
     // One surface read and turned into the pixels of an image: converted for
     // uncompressed formats, the raw blocks otherwise.
@@ -194,8 +195,10 @@ private:
     // Derived by AnalyzeHeader.
     std::uint32_t m_width = 0;
     std::uint32_t m_height = 0;
-    std::uint32_t m_pitch = 0;
-    std::uint32_t m_linearSize = 0;
+    // Kept exact, wider than the header's field, so that a product that
+    // would wrap is refused instead of read short.
+    std::uint64_t m_pitch = 0;
+    std::uint64_t m_linearSize = 0;
     FilePixelFormat m_pixelFormat = FilePixelFormat::RGB;
     ZYNTexturePixelImageType m_textureKind = ZYNTexturePixelImageType::Simple;
     bool m_facePresent[6] = {};
