@@ -28,6 +28,7 @@ public:
     }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
+    Held(Held&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
     T* get() const { return m_object; }
     T* operator->() const { return m_object; }
     T& operator*() const { return *m_object; }

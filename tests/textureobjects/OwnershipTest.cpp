@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "TextureTestSupport.h"
+
+namespace {
+
+using Format = ZYNPixelImageFormat;
+
+template <class List>
+std::vector<ZYNPixelImage*> Entries(const List* list) {
+    std::vector<ZYNPixelImage*> entries;
+    for (int p = 1; list && p <= list->Size(); ++p) entries.push_back((*list)[p]);
+    return entries;
+}
+
+std::vector<ZYNPixelImage*> ChildrenOf(const ZYNPixelImage* image) {
+    if (image->IsAKindOf(ZYNVizCubicEnvMap::ClassName()))
+        return Entries(static_cast<const ZYNVizCubicEnvMap*>(image)->GetFaceList());
+    if (image->IsAKindOf(ZYNVizVolumeTexture::ClassName()))
+        return Entries(static_cast<const ZYNVizVolumeTexture*>(image)->GetSliceList());
+    if (image->IsAKindOf(ZYNVizTextureWithMipMap::ClassName()))
+        return Entries(static_cast<const ZYNVizTextureWithMipMap*>(image)->GetMipMapList());
+    if (image->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()))
+        return Entries(static_cast<const ZYNVizFaceWithMipMap*>(image)->GetMipMapList());
+    if (image->IsAKindOf(ZYNVizSliceWithMipMap::ClassName()))
+        return Entries(static_cast<const ZYNVizSliceWithMipMap*>(image)->GetMipMapList());
+    return {};
+}
+
+ZYNVizFaceWithMipMap* NewMipFace(ZYNViz_CubeMap orientation, unsigned levels, unsigned seed) {
+    auto* face = new ZYNVizFaceWithMipMap(4, 4, orientation, Format::RGBA);
+    FillChain(face, 4, 4, Format::RGBA, levels, seed);
+    return face;
+}
+
+ZYNVizSliceWithMipMap* NewMipSlice(unsigned levels, unsigned seed) {
+    auto* slice = new ZYNVizSliceWithMipMap(4, 4, Format::RGBA);
+    FillChain(slice, 4, 4, Format::RGBA, levels, seed);
+    return slice;
+}
+
+// The seven composite images, each made with three children.
+struct Kind {
+    const char* name;
+    ZYNPixelImage* (*makeFilled)(unsigned seed);
+    ZYNPixelImage* (*copy)(const ZYNPixelImage* source);
+    void (*assign)(ZYNPixelImage* target, const ZYNPixelImage* source);
+};
+
+template <class T>
+Kind MakeKind(const char* name, ZYNPixelImage* (*makeFilled)(unsigned)) {
+    return {name, makeFilled,
+            [](const ZYNPixelImage* source) -> ZYNPixelImage* { return new T(*static_cast<const T*>(source)); },
+            [](ZYNPixelImage* target, const ZYNPixelImage* source) {
+                *static_cast<T*>(target) = *static_cast<const T*>(source);
+            }};
+}
+
+const Kind kKinds[] = {
+    MakeKind<ZYNVizTextureWithMipMap>("texture",
+                                      [](unsigned seed) -> ZYNPixelImage* {
+                                          auto* t = new ZYNVizTextureWithMipMap(4, 4, Format::RGBA);
+                                          FillChain(t, 4, 4, Format::RGBA, 3, seed);
+                                          return t;
+                                      }),
+    MakeKind<ZYNVizFaceWithMipMap>("mip-mapped face",
+                                   [](unsigned seed) -> ZYNPixelImage* {
+                                       return NewMipFace(ZYNViz_CubeMap::NegativeZ, 3, seed);
+                                   }),
+    MakeKind<ZYNVizSliceWithMipMap>("mip-mapped slice",
+                                    [](unsigned seed) -> ZYNPixelImage* { return NewMipSlice(3, seed); }),
+    MakeKind<ZYNVizCubicEnvMap>("cube map",
+                                [](unsigned seed) -> ZYNPixelImage* {
+                                    auto* map = new ZYNVizCubicEnvMap(4, 4, Format::RGBA);
+                                    for (int o = 0; o < 3; ++o) {
+                                        auto* face = new ZYNVizFacePixelImage(4, 4, static_cast<ZYNViz_CubeMap>(o),
+                                                                              Format::RGBA);
+                                        FillPattern(face, seed + o);
+                                        map->AddFace(face);
+                                        face->Release();
+                                    }
+                                    return map;
+                                }),
+    MakeKind<ZYNVizCubicEnvMapWithMipMap>("mip-mapped cube map",
+                                          [](unsigned seed) -> ZYNPixelImage* {
+                                              auto* map = new ZYNVizCubicEnvMapWithMipMap(4, 4, Format::RGBA);
+                                              for (int o = 0; o < 3; ++o) {
+                                                  ZYNVizFaceWithMipMap* face =
+                                                      NewMipFace(static_cast<ZYNViz_CubeMap>(o), 3, seed + 10 * o);
+                                                  map->AddFace(face);
+                                                  face->Release();
+                                              }
+                                              return map;
+                                          }),
+    MakeKind<ZYNVizVolumeTexture>("volume",
+                                  [](unsigned seed) -> ZYNPixelImage* {
+                                      auto* volume = new ZYNVizVolumeTexture(4, 4, Format::RGBA);
+                                      for (unsigned i = 0; i < 3; ++i) {
+                                          auto* slice = new ZYNVizSlicePixelImage(4, 4, Format::RGBA);
+                                          FillPattern(slice, seed + i);
+                                          volume->AddSlice(slice);
+                                          slice->Release();
+                                      }
+                                      return volume;
+                                  }),
+    MakeKind<ZYNVizVolumeTextureWithMipMap>("mip-mapped volume",
+                                            [](unsigned seed) -> ZYNPixelImage* {
+                                                auto* volume = new ZYNVizVolumeTextureWithMipMap(4, 4, Format::RGBA);
+                                                for (unsigned levels : {2u, 1u, 1u}) {
+                                                    ZYNVizSliceWithMipMap* slice = NewMipSlice(levels, seed + levels);
+                                                    volume->AddSlice(slice);
+                                                    slice->Release();
+                                                }
+                                                return volume;
+                                            }),
+};
+
+std::vector<unsigned long> Counts(const std::vector<ZYNPixelImage*>& children) {
+    std::vector<unsigned long> counts;
+    for (ZYNPixelImage* child : children) counts.push_back(RefCount(child));
+    return counts;
+}
+
+TEST(Ownership, ChildrenAreHeldOnceByTheirComposite) {
+    for (const Kind& kind : kKinds) {
+        Held<ZYNPixelImage> composite(kind.makeFilled(1));
+        const std::vector<ZYNPixelImage*> children = ChildrenOf(composite.get());
+        EXPECT_EQ(children.size(), 3u) << kind.name;
+        EXPECT_EQ(Counts(children), std::vector<unsigned long>(3, 1u)) << kind.name;
+    }
+}
+
+TEST(Ownership, CopyConstructionSharesTheChildren) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Held<ZYNPixelImage> source(kind.makeFilled(1));
+        const std::vector<ZYNPixelImage*> children = ChildrenOf(source.get());
+        ZYNPixelImage* copy = kind.copy(source.get());
+        EXPECT_EQ(ChildrenOf(copy), children);
+        EXPECT_EQ(Counts(children), std::vector<unsigned long>(3, 2u));
+        EXPECT_STREQ(copy->IsA(), source->IsA());
+        int w = 0, h = 0;
+        copy->GetSize(w, h);
+        EXPECT_EQ(w, 4);
+        EXPECT_EQ(copy->GetFormat(), Format::RGBA);
+        copy->Release();
+        EXPECT_EQ(Counts(children), std::vector<unsigned long>(3, 1u));
+    }
+}
+
+TEST(Ownership, CopyOfAnEmptyCompositeHasNoList) {
+    Held<ZYNVizCubicEnvMap> map(new ZYNVizCubicEnvMap(2, 2, Format::L));
+    Held<ZYNVizCubicEnvMap> copy(new ZYNVizCubicEnvMap(*map));
+    EXPECT_EQ(copy->GetFaceList(), nullptr);
+    EXPECT_EQ(copy->GetFaceCount(), 0u);
+}
+
+TEST(Ownership, AssignmentGivesUpOwnChildrenAndSharesTheSources) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Held<ZYNPixelImage> source(kind.makeFilled(1));
+        Held<ZYNPixelImage> target(kind.makeFilled(50));
+        const std::vector<ZYNPixelImage*> sourceChildren = ChildrenOf(source.get());
+        const std::vector<ZYNPixelImage*> oldChildren = ChildrenOf(target.get());
+        for (ZYNPixelImage* child : oldChildren) child->AddRef();  // witnesses
+
+        kind.assign(target.get(), source.get());
+        EXPECT_EQ(ChildrenOf(target.get()), sourceChildren);
+        EXPECT_EQ(Counts(sourceChildren), std::vector<unsigned long>(3, 2u));
+        EXPECT_EQ(Counts(oldChildren), std::vector<unsigned long>(3, 1u));
+
+        // Self-assignment and assignment between two holders of the same
+        // children change nothing.
+        kind.assign(target.get(), target.get());
+        kind.assign(target.get(), source.get());
+        EXPECT_EQ(ChildrenOf(target.get()), sourceChildren);
+        EXPECT_EQ(Counts(sourceChildren), std::vector<unsigned long>(3, 2u));
+
+        for (ZYNPixelImage* child : oldChildren) child->Release();
+    }
+}
+
+TEST(Ownership, AssignmentCopiesDeclaredSizeFormatAndOrientation) {
+    Held<ZYNVizFaceWithMipMap> source(new ZYNVizFaceWithMipMap(8, 2, ZYNViz_CubeMap::NegativeX, Format::LA));
+    Held<ZYNVizFaceWithMipMap> target(new ZYNVizFaceWithMipMap(4, 4, ZYNViz_CubeMap::PositiveZ, Format::RGB));
+    FillChain(target.get(), 4, 4, Format::RGB, 2);
+    *target = *source;
+    int w = 0, h = 0;
+    target->GetSize(w, h);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(target->GetFormat(), Format::LA);
+    EXPECT_EQ(target->GetOrientation(), ZYNViz_CubeMap::NegativeX);
+    EXPECT_EQ(target->GetMipMapList(), nullptr);
+}
+
+TEST(Ownership, DestroyGivesUpChildrenOnlyWhenNoMaterialUsesTheTexture) {
+    for (const Kind& kind : kKinds) {
+        Held<ZYNPixelImage> composite(kind.makeFilled(1));
+        if (!composite->IsAKindOf(ZYNTexturePixelImage::ClassName())) continue;
+        SCOPED_TRACE(kind.name);
+        auto* texture = static_cast<ZYNTexturePixelImage*>(composite.get());
+        const std::vector<ZYNPixelImage*> children = ChildrenOf(texture);
+        for (ZYNPixelImage* child : children) child->AddRef();
+
+        texture->IncrementReferenceNumber();
+        EXPECT_EQ(texture->Destroy(), 0);
+        EXPECT_EQ(ChildrenOf(texture), children);
+
+        texture->DecrementReferenceNumber();
+        EXPECT_EQ(texture->Destroy(), 1);
+        EXPECT_TRUE(ChildrenOf(texture).empty());
+        EXPECT_EQ(Counts(children), std::vector<unsigned long>(3, 1u));
+        for (ZYNPixelImage* child : children) child->Release();
+    }
+}
+
+TEST(Ownership, DuplicateIsDeepAndLeavesTheSourceAlone) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Held<ZYNPixelImage> source(kind.makeFilled(3));
+        const std::vector<ZYNPixelImage*> children = ChildrenOf(source.get());
+        for (bool withFormat : {false, true}) {
+            Held<ZYNPixelImage> copy(withFormat ? source->Duplicate(Format::RGBA) : source->Duplicate());
+            ASSERT_TRUE(copy);
+            EXPECT_STREQ(copy->IsA(), source->IsA());
+            const std::vector<ZYNPixelImage*> copies = ChildrenOf(copy.get());
+            ASSERT_EQ(copies.size(), children.size());
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                EXPECT_NE(copies[i], children[i]);
+                EXPECT_STREQ(copies[i]->IsA(), children[i]->IsA());
+                EXPECT_EQ(RefCount(copies[i]), 1u);
+                EXPECT_EQ(ChildrenOf(copies[i]).size(), ChildrenOf(children[i]).size());
+                if (ChildrenOf(children[i]).empty()) {
+                    EXPECT_EQ(PixelBytes(copies[i]), PixelBytes(children[i]));
+                }
+            }
+            EXPECT_EQ(Counts(children), std::vector<unsigned long>(3, 1u));
+        }
+    }
+}
+
+TEST(Ownership, DuplicateOfAFaceKeepsItsOrientation) {
+    Held<ZYNVizFacePixelImage> face(new ZYNVizFacePixelImage(2, 2, ZYNViz_CubeMap::PositiveZ, Format::RGB));
+    Held<ZYNVizFaceWithMipMap> mipFace(NewMipFace(ZYNViz_CubeMap::NegativeY, 2, 0));
+    Held<ZYNPixelImage> a(face->Duplicate());
+    Held<ZYNPixelImage> b(mipFace->Duplicate(Format::L));
+    EXPECT_EQ(static_cast<ZYNVizFacePixelImage*>(a.get())->GetOrientation(), ZYNViz_CubeMap::PositiveZ);
+    EXPECT_EQ(static_cast<ZYNVizFacePixelImage*>(b.get())->GetOrientation(), ZYNViz_CubeMap::NegativeY);
+    EXPECT_EQ(b->GetFormat(), Format::L);
+    EXPECT_EQ(static_cast<ZYNVizFaceWithMipMap*>(b.get())->GetMipMap(2)->GetFormat(), Format::L);
+}
+
+// Copy construction shares the levels: a format change through one texture
+// converts them for both, while the other keeps its declared format.
+TEST(Ownership, SharedLevelsFollowAFormatChangeOfEitherHolder) {
+    Held<ZYNVizTextureWithMipMap> texture(new ZYNVizTextureWithMipMap(4, 4, Format::RGBA));
+    FillChain(texture.get(), 4, 4, Format::RGBA, 2);
+    Held<ZYNVizTextureWithMipMap> copy(new ZYNVizTextureWithMipMap(*texture));
+    EXPECT_EQ(copy->ChangeFormat(Format::RGB), 0);
+    EXPECT_EQ(texture->GetMipMap(1)->GetFormat(), Format::RGB);
+    EXPECT_EQ(texture->GetFormat(), Format::RGBA);
+    EXPECT_EQ(copy->GetFormat(), Format::RGB);
+}
+
+}  // namespace
