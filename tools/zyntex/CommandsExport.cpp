@@ -104,8 +104,8 @@ JobResult FramesOne(const std::string& input, const std::string& folder) {
     json.Key("width").Number(static_cast<long long>(width));
     json.Key("height").Number(static_cast<long long>(height));
     json.Key("frame_count").Number(static_cast<long long>(count));
-    json.Key("frame_delay_ms").Number(static_cast<double>(frameDelay));
-    json.Key("term_delay_ms").Number(static_cast<double>(termDelay));
+    json.Key("frame_delay_ms").Number(frameDelay);
+    json.Key("term_delay_ms").Number(termDelay);
     json.Key("iteration_max").Number(static_cast<long long>(iterationMax));
     json.Key("frames").BeginArray();
     for (unsigned int i = 1; i <= count; ++i) {

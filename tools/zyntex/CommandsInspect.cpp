@@ -28,8 +28,8 @@ struct FileFacts {
     unsigned int slices = 0;
     bool animated = false;
     unsigned int frames = 0;
-    double frameDelay = 0;
-    double termDelay = 0;
+    float frameDelay = 0;
+    float termDelay = 0;
     unsigned int iterationMax = 0;
 };
 
@@ -81,12 +81,9 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
                 if (const ZYNPixelImage* frame = animation->GetFrame(i)) formats.insert(FormatName(frame->GetFormat()));
             for (const std::string& format : formats) facts.format += (facts.format.empty() ? "" : "+") + format;
             if (facts.format.empty()) facts.format = "none";
-            float frameDelay = 0, termDelay = 0;
-            animation->GetFrameDelay(frameDelay);
-            animation->GetTermDelay(termDelay);
+            animation->GetFrameDelay(facts.frameDelay);
+            animation->GetTermDelay(facts.termDelay);
             animation->GetIterationMax(facts.iterationMax);
-            facts.frameDelay = frameDelay;
-            facts.termDelay = termDelay;
             return true;
         }
         case FileKind::Unknown: break;
@@ -108,7 +105,8 @@ std::string FactsAsText(const FileFacts& facts) {
     line("format", facts.format);
     if (facts.animated) {
         char timing[96];
-        std::snprintf(timing, sizeof timing, "frame %g ms, term %g ms", facts.frameDelay, facts.termDelay);
+        std::snprintf(timing, sizeof timing, "frame %g ms, term %g ms", static_cast<double>(facts.frameDelay),
+                      static_cast<double>(facts.termDelay));
         line("frames", std::to_string(facts.frames));
         line("delays", timing);
         line("iterations", std::to_string(facts.iterationMax));

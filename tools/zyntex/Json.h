@@ -20,6 +20,9 @@ public:
     JsonWriter& Number(long long value);
     // Non-finite numbers have no JSON form and are written as null.
     JsonWriter& Number(double value);
+    // A single-precision value with the digits it really has (50, not
+    // 50.0000007); non-finite values as null.
+    JsonWriter& Number(float value);
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
 

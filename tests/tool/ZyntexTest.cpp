@@ -1,0 +1,706 @@
+// Runs the built zyntex on files made here and checks what it writes, says
+// and answers.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "DDSTestData.h"
+#include "MNGTestData.h"
+#include "ZYNVisTextureObjects.h"
+
+namespace {
+
+// ---- running the tool ------------------------------------------------------
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+// Every test works in a folder of its own, removed at the end.
+class Zyntex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = std::string(ZYN_TEST_BINARY_DIR) + "/zyntex-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf " + Quote(folder)).c_str()); }
+
+    std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+    Outcome Tool(const std::vector<std::string>& arguments) const {
+        std::string command = Quote(ZYNTEX_PATH);
+        for (const std::string& argument : arguments) command += " " + Quote(argument);
+        const std::string errPath = Path(".stderr");
+        command += " 2>" + Quote(errPath) + " </dev/null";
+        Outcome run;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return run;
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.err = ReadFile(errPath);
+        std::remove(errPath.c_str());
+        return run;
+    }
+
+    std::string folder;
+};
+
+// ---- pictures --------------------------------------------------------------
+
+struct ImageDeleter {
+    void operator()(ZYNPixelImage* image) const {
+        if (image) image->Release();
+    }
+};
+using Image = std::unique_ptr<ZYNPixelImage, ImageDeleter>;
+
+int Channels(ZYNPixelImageFormat format) {
+    switch (format) {
+        case ZYNPixelImageFormat::L: return 1;
+        case ZYNPixelImageFormat::LA: return 2;
+        case ZYNPixelImageFormat::RGB: return 3;
+        default: return 4;
+    }
+}
+
+// A picture with no symmetry: every channel of every pixel differs.
+unsigned char Pattern(int x, int y, int channel) { return static_cast<unsigned char>(x * 37 + y * 11 + channel * 71 + x * y); }
+// Smooth enough for block compression to stay close.
+unsigned char Gradient(int x, int y, int channel) {
+    return channel == 3 ? 255 : static_cast<unsigned char>(channel == 0 ? x * 4 : channel == 1 ? y * 4 : (x + y) * 2);
+}
+
+void SavePicture(ZYNPixelImage* image, const std::string& path) {
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->WriteToFile(ZYNString("PNG"), ZYNString(path.c_str())), 0) << path;
+}
+
+void MakePNG(const std::string& path, int width, int height, ZYNPixelImageFormat format,
+             mngtest::PixelFunction pixel) {
+    Image image(mngtest::MakeImage(width, height, format, pixel));
+    SavePicture(image.get(), path);
+}
+
+void MakeSolidPNG(const std::string& path, int width, int height, const mngtest::Bytes& colour) {
+    const ZYNPixelImageFormat format = colour.size() == 1 ? ZYNPixelImageFormat::L : ZYNPixelImageFormat::RGB;
+    Image image(mngtest::MakeSolidImage(width, height, format, colour));
+    SavePicture(image.get(), path);
+}
+
+Image LoadPNG(const std::string& path) {
+    return Image(ZYNPixelImage::CreateFromFile(ZYNString("PNG"), ZYNString(path.c_str()), ZYNReadOnlyState::ReadWrite, 0));
+}
+
+std::vector<unsigned char> PixelBytes(const ZYNPixelImage& image) {
+    const unsigned char* pixels = image.GetPixelsToRead();
+    return pixels ? std::vector<unsigned char>(pixels, pixels + image.GetPixelBufferSize()) : std::vector<unsigned char>();
+}
+
+// ---- a small JSON reader, to parse the tool's output back ------------------
+
+struct Json;
+using JsonObject = std::map<std::string, Json>;
+using JsonArray = std::vector<Json>;
+struct Json {
+    std::variant<std::nullptr_t, bool, double, std::string, JsonArray, JsonObject> value;
+    const Json& operator[](const std::string& key) const { return std::get<JsonObject>(value).at(key); }
+    const Json& operator[](std::size_t index) const { return std::get<JsonArray>(value).at(index); }
+    double Number() const { return std::get<double>(value); }
+    const std::string& String() const { return std::get<std::string>(value); }
+    bool Bool() const { return std::get<bool>(value); }
+    std::size_t Size() const {
+        return std::holds_alternative<JsonArray>(value) ? std::get<JsonArray>(value).size()
+                                                        : std::get<JsonObject>(value).size();
+    }
+};
+
+class JsonParser {
+public:
+    explicit JsonParser(const std::string& text) : m_text(text) {}
+    // Throws on anything that is not one whole JSON value.
+    Json ParseDocument() {
+        Json value = ParseValue();
+        SkipSpace();
+        if (m_position != m_text.size()) throw std::runtime_error("text after the JSON value");
+        return value;
+    }
+
+private:
+    void SkipSpace() {
+        while (m_position < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_position]))) ++m_position;
+    }
+    char Next() {
+        if (m_position >= m_text.size()) throw std::runtime_error("JSON ends early");
+        return m_text[m_position++];
+    }
+    void Expect(const char* word) {
+        for (const char* c = word; *c; ++c)
+            if (Next() != *c) throw std::runtime_error("bad JSON literal");
+    }
+    std::string ParseString() {
+        std::string out;
+        for (char c; (c = Next()) != '"';) {
+            if (static_cast<unsigned char>(c) < 0x20) throw std::runtime_error("raw control character in a string");
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            const char escaped = Next();
+            switch (escaped) {
+                case 'n': out += '\n'; break;
+                case 't': out += '\t'; break;
+                case 'r': out += '\r'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'u': {
+                    const std::string hex = m_text.substr(m_position, 4);
+                    m_position += 4;
+                    out += "\\u" + hex;  // kept as written; enough for comparisons here
+                    break;
+                }
+                case '"': case '\\': case '/': out += escaped; break;
+                default: throw std::runtime_error("bad escape");
+            }
+        }
+        return out;
+    }
+    Json ParseValue() {
+        SkipSpace();
+        const char c = Next();
+        if (c == '{') {
+            JsonObject object;
+            SkipSpace();
+            if (m_text[m_position] == '}') return ++m_position, Json{object};
+            for (;;) {
+                SkipSpace();
+                if (Next() != '"') throw std::runtime_error("object key expected");
+                const std::string key = ParseString();
+                SkipSpace();
+                if (Next() != ':') throw std::runtime_error("colon expected");
+                object[key] = ParseValue();
+                SkipSpace();
+                const char separator = Next();
+                if (separator == '}') return Json{object};
+                if (separator != ',') throw std::runtime_error("comma expected");
+            }
+        }
+        if (c == '[') {
+            JsonArray array;
+            SkipSpace();
+            if (m_text[m_position] == ']') return ++m_position, Json{array};
+            for (;;) {
+                array.push_back(ParseValue());
+                SkipSpace();
+                const char separator = Next();
+                if (separator == ']') return Json{array};
+                if (separator != ',') throw std::runtime_error("comma expected");
+            }
+        }
+        if (c == '"') return Json{ParseString()};
+        if (c == 't') return Expect("rue"), Json{true};
+        if (c == 'f') return Expect("alse"), Json{false};
+        if (c == 'n') return Expect("ull"), Json{nullptr};
+        --m_position;
+        std::size_t used = 0;
+        const double number = std::stod(m_text.substr(m_position), &used);
+        m_position += used;
+        return Json{number};
+    }
+
+    const std::string& m_text;
+    std::size_t m_position = 0;
+};
+
+Json ParseJson(const std::string& text) { return JsonParser(text).ParseDocument(); }
+
+// ---- round trips -----------------------------------------------------------
+
+TEST_F(Zyntex, UncompressedRoundTripKeepsEveryPixel) {
+    for (const char* name : {"L", "LA", "RGB", "RGBA"}) {
+        SCOPED_TRACE(name);
+        ZYNPixelImageFormat format = ZYNPixelImageFormat::L;
+        for (int f = 0; f <= 3; ++f)
+            if (std::string(name) == std::vector<std::string>{"L", "LA", "RGB", "RGBA"}[f])
+                format = static_cast<ZYNPixelImageFormat>(f);
+        const std::string png = Path(std::string("in_") + name + ".png");
+        const std::string dds = Path(std::string("mid_") + name + ".dds");
+        const std::string back = Path(std::string("out_") + name + ".png");
+        MakePNG(png, 7, 5, format, Pattern);
+
+        const Outcome toDDS = Tool({"convert", png, "-o", dds, "--format", name});
+        ASSERT_EQ(toDDS.status, 0) << toDDS.err;
+        const Json info = ParseJson(Tool({"info", "--json", dds}).out)[0];
+        EXPECT_EQ(info["format"].String(), name);
+        EXPECT_EQ(info["width"].Number(), 7);
+        EXPECT_EQ(info["height"].Number(), 5);
+        EXPECT_EQ(info["type"].String(), "Simple");
+
+        const Outcome toPNG = Tool({"convert", dds, "-o", back});
+        ASSERT_EQ(toPNG.status, 0) << toPNG.err;
+        Image original = LoadPNG(png), result = LoadPNG(back);
+        ASSERT_TRUE(original && result);
+        EXPECT_EQ(result->GetFormat(), format);
+        EXPECT_EQ(PixelBytes(*result), PixelBytes(*original));
+    }
+}
+
+// Block compression loses detail; on a smooth gradient every colour channel
+// must stay within 8 levels of the source on average and 24 at worst.
+TEST_F(Zyntex, BlockFormatRoundTripStaysWithinErrorBound) {
+    const std::string png = Path("gradient.png");
+    MakePNG(png, 64, 64, ZYNPixelImageFormat::RGBA, Gradient);
+    Image original = LoadPNG(png);
+    ASSERT_TRUE(original);
+    for (const char* name : {"DXT1", "DXT1A", "DXT3", "DXT5"}) {
+        SCOPED_TRACE(name);
+        const std::string dds = Path(std::string("g_") + name + ".dds");
+        const std::string back = Path(std::string("g_") + name + ".png");
+        ASSERT_EQ(Tool({"convert", png, "-o", dds, "--format", name}).status, 0);
+        EXPECT_EQ(ParseJson(Tool({"info", "--json", dds}).out)[0]["format"].String(), name);
+        const Outcome run = Tool({"convert", dds, "-o", back});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Image result = LoadPNG(back);
+        ASSERT_TRUE(result);
+        const int channels = Channels(result->GetFormat());
+        ASSERT_GE(channels, 3);
+        int width = 0, height = 0;
+        result->GetSize(width, height);
+        ASSERT_EQ(width, 64);
+        ASSERT_EQ(height, 64);
+        double total = 0;
+        int worst = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const auto a = mngtest::PixelAt(original.get(), x, y), b = mngtest::PixelAt(result.get(), x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const int error = std::abs(int(a[c]) - int(b[c]));
+                    total += error;
+                    worst = std::max(worst, error);
+                }
+            }
+        EXPECT_LE(total / (64 * 64 * 3), 8.0);
+        EXPECT_LE(worst, 24);
+    }
+}
+
+// ---- mip-maps, cube maps, volumes ------------------------------------------
+
+// The expected box filter, written independently of the tool: result pixel
+// (x, y) is the rounded mean of the 2x2 source pixels from (2x, 2y), y from
+// the top, clamped at the last row and column.
+std::vector<unsigned char> BoxOf(const ZYNPixelImage* source, int channels) {
+    int width = 0, height = 0;
+    source->GetSize(width, height);
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    std::vector<unsigned char> topFirst;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += mngtest::PixelAt(source, std::min(2 * x + dx, width - 1),
+                                                std::min(2 * y + dy, height - 1))[c];
+                topFirst.push_back(static_cast<unsigned char>((sum + 2) / 4));
+            }
+    return topFirst;
+}
+
+std::vector<unsigned char> TopFirstBytes(const ZYNPixelImage* image, int channels) {
+    int width = 0, height = 0;
+    image->GetSize(width, height);
+    std::vector<unsigned char> bytes;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto pixel = mngtest::PixelAt(image, x, y);
+            bytes.insert(bytes.end(), pixel.begin(), pixel.begin() + channels);
+        }
+    return bytes;
+}
+
+TEST_F(Zyntex, MipChainIsTheBoxFilterOfEachLevelAbove) {
+    const std::string png = Path("odd.png");
+    MakePNG(png, 5, 3, ZYNPixelImageFormat::RGB, Pattern);
+    const std::string dds = Path("odd.dds");
+    ASSERT_EQ(Tool({"convert", png, "-o", dds, "--mipmaps"}).status, 0);
+
+    const Json info = ParseJson(Tool({"info", "--json", dds}).out)[0];
+    EXPECT_EQ(info["type"].String(), "MipMapped");
+    EXPECT_EQ(info["format"].String(), "RGB");
+    ASSERT_EQ(info["levels"].Number(), 3);
+    const double sizes[3][2] = {{5, 3}, {2, 1}, {1, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(info["level_sizes"][i][0].Number(), sizes[i][0]);
+        EXPECT_EQ(info["level_sizes"][i][1].Number(), sizes[i][1]);
+    }
+
+    const Outcome run = Tool({"extract", dds, "-o", Path("levels")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> expected = {Path("levels/odd_level00.png"), Path("levels/odd_level01.png"),
+                                               Path("levels/odd_level02.png")};
+    EXPECT_EQ(Lines(run.out), expected);
+    Image level0 = LoadPNG(expected[0]), level1 = LoadPNG(expected[1]), level2 = LoadPNG(expected[2]);
+    ASSERT_TRUE(level0 && level1 && level2);
+    Image original = LoadPNG(png);
+    EXPECT_EQ(PixelBytes(*level0), PixelBytes(*original));
+    EXPECT_EQ(TopFirstBytes(level1.get(), 3), BoxOf(level0.get(), 3));
+    EXPECT_EQ(TopFirstBytes(level2.get(), 3), BoxOf(level1.get(), 3));
+}
+
+const mngtest::Bytes kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+
+TEST_F(Zyntex, CubeMapFromSixFacesShowsAsACross) {
+    std::vector<std::string> arguments = {"cube", "-o", Path("sky.dds")};
+    for (int face = 0; face < 6; ++face) {
+        const std::string name = Path("face" + std::to_string(face) + ".png");
+        MakeSolidPNG(name, 8, 8, kFaceColours[face]);
+        arguments.push_back(name);
+    }
+    const Outcome built = Tool(arguments);
+    ASSERT_EQ(built.status, 0) << built.err;
+    const Json info = ParseJson(Tool({"info", "--json", Path("sky.dds")}).out)[0];
+    EXPECT_EQ(info["type"].String(), "CubeMap");
+    ASSERT_EQ(info["faces"].Size(), 6u);
+    const char* names[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(info["faces"][i].String(), names[i]);
+
+    // The cross: +Y above +Z; -X, +Z, +X, -Z across; -Y below.
+    ASSERT_EQ(Tool({"preview", Path("sky.dds"), "-o", Path("cross.png")}).status, 0);
+    Image cross = LoadPNG(Path("cross.png"));
+    ASSERT_TRUE(cross);
+    int width = 0, height = 0;
+    cross->GetSize(width, height);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 24);
+    const int cells[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
+    for (int face = 0; face < 6; ++face) {
+        const auto pixel = mngtest::PixelAt(cross.get(), cells[face][0] * 8 + 4, cells[face][1] * 8 + 4);
+        EXPECT_EQ(mngtest::Bytes(pixel.begin(), pixel.begin() + 3), kFaceColours[face]) << names[face];
+    }
+    EXPECT_EQ(mngtest::PixelAt(cross.get(), 4, 4)[0], 0);  // empty corner
+
+    // One face out again, by name.
+    ASSERT_EQ(Tool({"convert", Path("sky.dds"), "--face", "-Y", "-o", Path("negy.png")}).status, 0);
+    Image negY = LoadPNG(Path("negy.png"));
+    ASSERT_TRUE(negY);
+    const auto pixel = mngtest::PixelAt(negY.get(), 3, 3);
+    EXPECT_EQ(mngtest::Bytes(pixel.begin(), pixel.begin() + 3), kFaceColours[3]);
+
+    // With mip-maps and block compression.
+    arguments[2] = Path("skymip.dds");
+    arguments.insert(arguments.end(), {"--mipmaps", "--format", "DXT1"});
+    ASSERT_EQ(Tool(arguments).status, 0);
+    const Json mip = ParseJson(Tool({"info", "--json", Path("skymip.dds")}).out)[0];
+    EXPECT_EQ(mip["type"].String(), "CubeMapMipMapped");
+    EXPECT_EQ(mip["format"].String(), "DXT1");
+    EXPECT_EQ(mip["levels"].Number(), 4);
+    EXPECT_EQ(mip["faces"].Size(), 6u);
+    const Outcome level = Tool({"convert", Path("skymip.dds"), "--face", "+Z", "--level", "2", "-o", Path("l2.png")});
+    ASSERT_EQ(level.status, 0) << level.err;
+    Image small = LoadPNG(Path("l2.png"));
+    ASSERT_TRUE(small);
+    small->GetSize(width, height);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+}
+
+TEST_F(Zyntex, MipMappedVolumeHalvesDepthToo) {
+    const unsigned char values[4] = {0, 40, 80, 200};
+    std::vector<std::string> arguments = {"volume", "-o", Path("fog.dds"), "--mipmaps"};
+    for (int slice = 0; slice < 4; ++slice) {
+        const std::string name = Path("slice" + std::to_string(slice) + ".png");
+        MakeSolidPNG(name, 4, 4, {values[slice]});
+        arguments.push_back(name);
+    }
+    ASSERT_EQ(Tool(arguments).status, 0);
+    const Json info = ParseJson(Tool({"info", "--json", Path("fog.dds")}).out)[0];
+    EXPECT_EQ(info["type"].String(), "VolumeMipMapped");
+    EXPECT_EQ(info["slices"].Number(), 4);
+    EXPECT_EQ(info["levels"].Number(), 3);
+    EXPECT_EQ(info["format"].String(), "L");
+
+    const Outcome run = Tool({"extract", Path("fog.dds"), "-o", Path("out")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Level k holds max(1, 4 >> k) slices, each the mean of two slices above.
+    const std::map<std::string, int> expected = {
+        {"fog_slice000_level00.png", 0},  {"fog_slice000_level01.png", 20}, {"fog_slice000_level02.png", 80},
+        {"fog_slice001_level00.png", 40}, {"fog_slice001_level01.png", 140}, {"fog_slice002_level00.png", 80},
+        {"fog_slice003_level00.png", 200}};
+    EXPECT_EQ(Lines(run.out).size(), expected.size());
+    for (const auto& [name, value] : expected) {
+        Image slice = LoadPNG(Path("out/" + name));
+        ASSERT_TRUE(slice) << name;
+        EXPECT_EQ(mngtest::PixelAt(slice.get(), 0, 0)[0], value) << name;
+    }
+}
+
+// ---- check: the library's reasons, word for word ---------------------------
+
+TEST_F(Zyntex, CheckGivesTheLibrarysReasonForEachBrokenFile) {
+    ASSERT_EQ(Tool({"convert", std::string(ZYN_SOURCE_DIR) + "/samples/zyntex-sample.png", "-o", Path("good.dds")}).status, 0);
+    const std::string good = ReadFile(Path("good.dds"));
+
+    ddstest::DDSTestData truncated(ZYNPixelImageFormat::RGBA, 64, 64);
+    truncated.Counting(12);
+    ddstest::DDSTestData badSize(ZYNPixelImageFormat::RGB, 2, 2);
+    badSize.header.dwSize = 100;
+    badSize.Counting(12);
+    ddstest::DDSTestData huge(ZYNPixelImageFormat::RGBA, 65535, 65535);
+    huge.Counting(12);
+    struct Broken {
+        const char* name;
+        std::string bytes;
+    };
+    auto text = [](const ddstest::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    mngtest::MNGTestData badCrc;
+    badCrc.Chunk("MHDR", mngtest::Bytes(28, 0), 1).MEND();
+    const Broken broken[] = {
+        {"empty.dds", ""},
+        {"magic.dds", "XDS " + good.substr(4)},
+        {"truncated.dds", text(truncated.ToBytes())},
+        {"size.dds", text(badSize.ToBytes())},
+        {"huge.dds", text(huge.ToBytes())},
+        {"signature.mng", "not an animation at all"},
+        {"crc.mng", text(badCrc.ToBytes())},
+    };
+    std::vector<std::string> arguments = {"check", Path("good.dds")};
+    for (const Broken& file : broken) {
+        std::ofstream(Path(file.name), std::ios::binary) << file.bytes;
+        arguments.push_back(Path(file.name));
+    }
+    const Outcome run = Tool(arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1 + std::size(broken));
+    EXPECT_EQ(lines[0], Path("good.dds") + ": loads");
+    for (std::size_t i = 0; i < std::size(broken); ++i) {
+        const std::string path = Path(broken[i].name);
+        char reason[512] = {0};
+        const bool dds = std::string(broken[i].name).find(".dds") != std::string::npos;
+        const int loads = dds ? DiagnoseDDSFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason)
+                              : DiagnoseMNGFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason);
+        EXPECT_EQ(loads, 0) << broken[i].name;
+        EXPECT_NE(reason[0], '\0') << broken[i].name;
+        EXPECT_EQ(lines[i + 1], path + ": does not load: " + reason);
+    }
+
+    // The same as JSON, and a good file under a name the library's own path
+    // test refuses (mixed-case extension inside a folder named *.dds).
+    ASSERT_EQ(mkdir(Path("old.dds").c_str(), 0777), 0);
+    std::ofstream(Path("old.dds/Tex.Dds"), std::ios::binary) << good;
+    const Outcome json = Tool({"check", "--json", Path("truncated.dds"), Path("old.dds/Tex.Dds")});
+    EXPECT_EQ(json.status, 1);
+    const Json results = ParseJson(json.out);
+    ASSERT_EQ(results.Size(), 2u);
+    EXPECT_FALSE(results[0]["loads"].Bool());
+    EXPECT_EQ(lines[3], Path("truncated.dds") + ": does not load: " + results[0]["reason"].String());
+    EXPECT_TRUE(results[1]["loads"].Bool());
+    EXPECT_EQ(Tool({"check", Path("good.dds"), Path("old.dds/Tex.Dds")}).status, 0);
+}
+
+// ---- MNG ---------------------------------------------------------------------
+
+TEST_F(Zyntex, FramesAndTimingOfAnAnimation) {
+    Image frames[3] = {Image(mngtest::MakeSolidImage(4, 3, ZYNPixelImageFormat::RGB, {255, 0, 0})),
+                       Image(mngtest::MakeImage(4, 3, ZYNPixelImageFormat::RGB, Pattern)),
+                       Image(mngtest::MakeSolidImage(4, 3, ZYNPixelImageFormat::RGB, {0, 0, 255}))};
+    mngtest::MNGTestData mng;
+    mng.MHDR(4, 3, 100).FRAM(1, "", 5).TERM(3, 0, 7);
+    for (const Image& frame : frames) mng.Image(frame.get());
+    mng.MEND();
+    ASSERT_TRUE(mng.WriteFile(Path("walk.mng")));
+
+    const Json info = ParseJson(Tool({"info", "--json", Path("walk.mng")}).out)[0];
+    EXPECT_EQ(info["kind"].String(), "MNG");
+    EXPECT_EQ(info["frames"].Number(), 3);
+    EXPECT_EQ(info["frame_delay_ms"].Number(), 50);
+    EXPECT_EQ(info["iteration_max"].Number(), 7);
+
+    const Outcome run = Tool({"frames", Path("walk.mng"), "-o", Path("walk")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), 4u);
+    const Json timing = ParseJson(ReadFile(Path("walk/walk_timing.json")));
+    EXPECT_EQ(timing["frame_count"].Number(), 3);
+    EXPECT_EQ(timing["frame_delay_ms"].Number(), 50);
+    EXPECT_EQ(timing["term_delay_ms"].Number(), 50);
+    EXPECT_EQ(timing["iteration_max"].Number(), 7);
+    ASSERT_EQ(timing["frames"].Size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        Image frame = LoadPNG(Path("walk/" + timing["frames"][i].String()));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(PixelBytes(*frame), PixelBytes(*frames[i]));
+    }
+
+    // The contact sheet: 3 frames in a 2 x 2 grid.
+    ASSERT_EQ(Tool({"preview", Path("walk.mng"), "-o", Path("sheet.png")}).status, 0);
+    Image sheet = LoadPNG(Path("sheet.png"));
+    ASSERT_TRUE(sheet);
+    int width = 0, height = 0;
+    sheet->GetSize(width, height);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 6);
+    EXPECT_EQ(mngtest::PixelAt(sheet.get(), 1, 4), mngtest::Bytes({0, 0, 255}));
+}
+
+// ---- failures ------------------------------------------------------------------
+
+TEST_F(Zyntex, FailuresExitNonZeroWithOneLineOnStandardError) {
+    MakePNG(Path("a.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
+    std::ofstream(Path("notes.txt")) << "hello";
+    std::ofstream(Path("broken.dds"), std::ios::binary) << "DDS nothing";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, 2, nullptr},
+        {{"transmogrify"}, 2, "unknown command"},
+        {{"convert", Path("a.png")}, 2, "-o"},
+        {{"convert", Path("a.png"), "-o", Path("a.dds"), "--format", "YUV"}, 2, "--format"},
+        {{"convert", Path("a.png"), "-o", Path("a.png.out"), "--format", "RGB"}, 2, ".dds or .png"},
+        {{"convert", Path("a.png"), "-o", Path("a2.png"), "--format", "DXT5"}, 2, "PNG file holds"},
+        {{"convert", Path("a.png"), "-o", Path("a.dds"), "--bogus"}, 2, "unknown option"},
+        {{"info", "-j", "0", Path("a.png")}, 2, "-j"},
+        {{"cube", "-o", Path("c.dds"), Path("a.png")}, 2, "six"},
+        {{"info", Path("missing.dds")}, 1, "no such file"},
+        {{"info", Path("notes.txt")}, 1, "extension"},
+        {{"convert", Path("broken.dds"), "-o", Path("b.png")}, 1, "does not load"},
+        {{"convert", Path("a.png"), "-o", Path("no/such/folder/a.dds")}, 1, "cannot write"},
+        {{"convert", Path("a.png"), "-o", Path("a.png/inside.dds")}, 1, "cannot write"},
+        {{"extract", Path("a.png"), "-o", Path("x")}, 1, "DDS"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Tool(c.arguments);
+        const std::string label = c.arguments.empty() ? "(none)" : c.arguments[0] + " ... " + c.arguments.back();
+        EXPECT_EQ(run.status, c.status) << label << ": " << run.err;
+        if (!c.says) continue;
+        EXPECT_EQ(run.out, "") << label;
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << label << ": " << run.err;
+        EXPECT_EQ(lines[0].rfind("zyntex: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    }
+    EXPECT_FALSE(Exists(Path("a.dds")));
+    EXPECT_FALSE(Exists(Path("b.png")));
+}
+
+TEST_F(Zyntex, FailuresLeaveNoPartialFile) {
+    MakePNG(Path("a.png"), 16, 16, ZYNPixelImageFormat::RGBA, Pattern);
+    MakePNG(Path("b.png"), 8, 8, ZYNPixelImageFormat::RGBA, Pattern);
+    std::ofstream(Path("broken.dds"), std::ios::binary) << "DDS |";
+
+    // A failed conversion keeps the file it would have replaced.
+    std::ofstream(Path("keep.png"), std::ios::binary) << "precious";
+    EXPECT_EQ(Tool({"convert", Path("broken.dds"), "-o", Path("keep.png")}).status, 1);
+    EXPECT_EQ(ReadFile(Path("keep.png")), "precious");
+
+    // Faces of different sizes: no cube map at all.
+    EXPECT_EQ(Tool({"cube", "-o", Path("c.dds"), Path("a.png"), Path("a.png"), Path("a.png"), Path("b.png"),
+                    Path("a.png"), Path("a.png")})
+                  .status,
+              1);
+    EXPECT_FALSE(Exists(Path("c.dds")));
+
+    // Extraction that fails part-way takes back what it had written.
+    ASSERT_EQ(Tool({"convert", Path("a.png"), "-o", Path("a.dds"), "--mipmaps"}).status, 0);
+    ASSERT_EQ(mkdir(Path("ex").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(Path("ex/a_level03.png").c_str(), 0777), 0);
+    const Outcome run = Tool({"extract", Path("a.dds"), "-o", Path("ex")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(FolderEntries(Path("ex")), std::vector<std::string>{"a_level03.png"});
+
+    // No temporary file is left behind anywhere.
+    for (const std::string& folderName : {std::string(""), std::string("ex")})
+        for (const std::string& name : FolderEntries(Path(folderName)))
+            EXPECT_EQ(name.find(".zyntex-"), std::string::npos) << name;
+}
+
+// ---- batches -------------------------------------------------------------------
+
+TEST_F(Zyntex, ParallelBatchReportsInInputOrder) {
+    std::vector<std::string> arguments = {"convert", "-j", "4", "-o", Path("out"), "--format", "DXT5"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        MakePNG(Path(name + ".png"), 32 + 4 * i, 16, ZYNPixelImageFormat::RGBA, Pattern);
+        arguments.push_back(Path(name + ".png"));
+        expected.push_back(Path("out/" + name + ".dds"));
+        if (i == 3) arguments.push_back(Path("missing.png"));
+    }
+    const Outcome run = Tool(arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Lines(run.out), expected);
+    const std::vector<std::string> errors = Lines(run.err);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("missing.png"), std::string::npos);
+
+    std::vector<std::string> info = {"info", "--json", "-j", "3"};
+    info.insert(info.end(), expected.begin(), expected.end());
+    const Outcome described = Tool(info);
+    ASSERT_EQ(described.status, 0) << described.err;
+    const Json all = ParseJson(described.out);
+    ASSERT_EQ(all.Size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(all[i]["file"].String(), expected[i]);
+        EXPECT_EQ(all[i]["width"].Number(), 32 + 4 * static_cast<double>(i));
+        EXPECT_EQ(all[i]["format"].String(), "DXT5");
+    }
+}
+
+}  // namespace
