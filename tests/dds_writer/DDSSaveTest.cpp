@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "WriterTestSupport.h"
 
@@ -215,4 +216,26 @@ TEST(DDSSave, LargeSurfacesGoToTheFileInBandsWithTheSameBytes) {
     const std::string path = folder / "large.dds";
     ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), S_OK);
     EXPECT_EQ(FileBytes(path), Bytes(buffer, buffer + size));
+}
+
+TEST(DDSSave, ConcurrentSavesOfOneTextureAgree) {
+    // Saves share nothing but the generator's meta-class; the texture is
+    // only read, so parallel saves of it give the same bytes.
+    TextureSpec spec{Kind::VolumeMipMapped, ZYNPixelImageFormat::DXT3, 12, 8, 4, 5};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    constexpr int Threads = 4;
+    std::vector<Bytes> results(Threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t)
+        workers.emplace_back([&, t] {
+            unsigned char* buffer = nullptr;
+            int size = 0;
+            if (SaveTextureIntoDDSBuffer(texture.get(), &buffer, &size) == S_OK) {
+                results[t].assign(buffer, buffer + size);
+                std::free(buffer);
+            }
+        });
+    for (std::thread& worker : workers) worker.join();
+    ASSERT_GT(results[0].size(), 128u);
+    for (int t = 1; t < Threads; ++t) EXPECT_EQ(results[t], results[0]) << t;
 }
