@@ -287,3 +287,42 @@ TEST(DDSSurfaces, ImagesWithoutPixelsOrWithTooFewAreRefused) {
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.bytes.size(), 128u);
 }
+
+TEST(DDSSurfaces, CompositesWithHolesOrForeignChildrenFailCleanly) {
+    std::vector<std::pair<const char*, Ref<ZYNTexturePixelImage>>> broken;
+    {
+        auto* texture = new ZYNVizTextureWithMipMap(2, 2, F::L);
+        AddChain(texture, 2, 2, F::L, 1, 1, ZYNLineProgression::Library);
+        texture->GetMipMapList()->Append(nullptr);  // counted, but no level
+        broken.emplace_back("null level", texture);
+    }
+    {
+        auto* volume = new ZYNVizVolumeTexture(2, 2, F::L);
+        Ref<ZYNVizSlicePixelImage> slice(new ZYNVizSlicePixelImage(2, 2, F::L));
+        volume->AddSlice(slice.get());
+        volume->GetSliceList()->Append(nullptr);
+        broken.emplace_back("null slice", volume);
+    }
+    {
+        // A plain slice slipped in through the base class's AddSlice.
+        auto* volume = new ZYNVizVolumeTextureWithMipMap(2, 2, F::L);
+        Ref<ZYNVizSliceWithMipMap> first(new ZYNVizSliceWithMipMap(2, 2, F::L));
+        AddChain(first.get(), 2, 2, F::L, 2, 1, ZYNLineProgression::Library);
+        volume->AddSlice(first.get());
+        Ref<ZYNVizSlicePixelImage> plain(new ZYNVizSlicePixelImage(2, 2, F::L));
+        static_cast<ZYNVizVolumeTexture*>(volume)->AddSlice(plain.get());
+        broken.emplace_back("plain slice in a mip-mapped volume", volume);
+    }
+    {
+        // A level whose pixels were changed to a smaller format after it was added.
+        auto* texture = new ZYNVizTextureWithMipMap(4, 4, F::RGBA);
+        AddChain(texture, 4, 4, F::RGBA, 3, 1, ZYNLineProgression::Library);
+        texture->GetMipMap(2)->ChangeFormat(F::L);
+        broken.emplace_back("level of another format", texture);
+    }
+    for (auto& [name, texture] : broken) {
+        const StageRun run = RunStagesIntoBuffer(texture.get());
+        EXPECT_FALSE(run.ok) << name;
+        EXPECT_GE(run.bytes.size(), 128u) << name;
+    }
+}
