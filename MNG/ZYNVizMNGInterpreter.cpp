@@ -82,7 +82,10 @@ const ZYNVizMNGInterpreter::ChunkHandler ZYNVizMNGInterpreter::kChunkHandlers[] 
 ZYNVizMNGInterpreter::ZYNVizMNGInterpreter() = default;
 
 // The animation belongs to whoever called ReadFromFile.
-ZYNVizMNGInterpreter::~ZYNVizMNGInterpreter() { SetCanvas(nullptr); }
+ZYNVizMNGInterpreter::~ZYNVizMNGInterpreter() {
+    SetPendingLayer(nullptr);
+    SetCanvas(nullptr);
+}
 
 int ZYNVizMNGInterpreter::Stop(const char* format, ...) {
     if (m_stopReason[0] == '\0') {
@@ -113,6 +116,7 @@ void ZYNVizMNGInterpreter::Reset() {
     m_backgroundRed = m_backgroundGreen = m_backgroundBlue = 0;
     m_backgroundMandatory = 0;
     m_reader.SetCRCEnabled(true);
+    SetPendingLayer(nullptr);
     SetCanvas(nullptr);
     m_imageCount = 0;
     m_frameBytes = 0;
@@ -155,6 +159,7 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
 }
 
 ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::Finish(ZYNVizPixelImageAnimation* result) {
+    SetPendingLayer(nullptr);
     SetCanvas(nullptr);
     m_reader.Close();
     return result;
@@ -468,8 +473,47 @@ int ZYNVizMNGInterpreter::MakeCanvasPrivate() {
     return m_canvas != nullptr;
 }
 
+void ZYNVizMNGInterpreter::SetPendingLayer(ZYNPixelImage* layer) {
+    if (layer != nullptr) layer->AddRef();
+    if (m_pendingLayer != nullptr) m_pendingLayer->Release();
+    m_pendingLayer = layer;
+    m_pendingColour[0] = m_backgroundRed;
+    m_pendingColour[1] = m_backgroundGreen;
+    m_pendingColour[2] = m_backgroundBlue;
+}
+
+// A frame-sized RGB image of the pending colour, or null when it cannot be made.
+ZYNPixelImage* ZYNVizMNGInterpreter::CreateBackground() const {
+    if (FrameBytes(m_frameWidth, m_frameHeight, ZYNPixelImageFormat::RGB) == 0) return nullptr;
+    ZYNPixelImage* background =
+        new ZYNPixelImage(static_cast<int>(m_frameWidth), static_cast<int>(m_frameHeight), ZYNPixelImageFormat::RGB);
+    if (background != nullptr && background->GetPixelsToRead() == nullptr) {
+        background->Release();
+        return nullptr;
+    }
+    // A new image is black; turning black into the colour fills it.
+    if (background != nullptr)
+        background->ModifyColor(0, 0, 0, m_pendingColour[0], m_pendingColour[1], m_pendingColour[2]);
+    return background;
+}
+
+void ZYNVizMNGInterpreter::MaterialiseCanvas() {
+    if (m_pendingLayer == nullptr) return;
+    ZYNPixelImage* background = CreateBackground();
+    if (background == nullptr) {
+        // The layer alone becomes the canvas.
+        m_pendingLayer->AddRef();
+        SetCanvas(m_pendingLayer);
+    } else {
+        SetCanvas(background);
+        PutLayerOnCanvas(m_pendingLayer);
+    }
+    SetPendingLayer(nullptr);
+}
+
 int ZYNVizMNGInterpreter::EmitFrame() {
     m_animation->SetFrameDelay(TicksToMilliseconds(m_interframeDelay));
+    MaterialiseCanvas();
     if (!MakeCanvasPrivate()) return 1;
     const std::uint64_t bytes = FrameBytes(m_frameWidth, m_frameHeight, m_canvas->GetFormat());
     if (m_frameBytes + bytes > m_frameBudget)
@@ -496,27 +540,22 @@ int ZYNVizMNGInterpreter::ComposeLayer(ZYNPixelImage* layer) {
     const std::uint8_t mode = m_framingMode;
     if (mode == ZYNMNGFramingMode::LayerOnBackground || mode == ZYNMNGFramingMode::SubframeOnBackground) {
         SetCanvas(nullptr);
-        if (m_backgroundMandatory && FrameBytes(m_frameWidth, m_frameHeight, ZYNPixelImageFormat::RGB) != 0) {
-            ZYNPixelImage* background = new ZYNPixelImage(static_cast<int>(m_frameWidth),
-                                                          static_cast<int>(m_frameHeight), ZYNPixelImageFormat::RGB);
-            if (background != nullptr && background->GetPixelsToRead() == nullptr) {
-                background->Release();
-                background = nullptr;
-            }
-            if (background != nullptr) {
-                // A new image is black; turning black into the colour fills it.
-                background->ModifyColor(0, 0, 0, m_backgroundRed, m_backgroundGreen, m_backgroundBlue);
-                SetCanvas(background);
-            }
+        SetPendingLayer(nullptr);
+        if (m_backgroundMandatory) {
+            SetPendingLayer(layer);
+        } else {
+            layer->AddRef();
+            SetCanvas(layer);
         }
     } else {
+        MaterialiseCanvas();
         MakeCanvasPrivate();
-    }
-    if (m_canvas == nullptr) {
-        layer->AddRef();
-        SetCanvas(layer);
-    } else {
-        PutLayerOnCanvas(layer);
+        if (m_canvas == nullptr) {
+            layer->AddRef();
+            SetCanvas(layer);
+        } else {
+            PutLayerOnCanvas(layer);
+        }
     }
     if (mode == ZYNMNGFramingMode::LayerOnPrevious || mode == ZYNMNGFramingMode::LayerOnBackground)
         return EmitFrame();

@@ -89,6 +89,9 @@ private:
     void PutLayerOnCanvas(ZYNPixelImage* layer);
     void SetCanvas(ZYNPixelImage* image);
     int MakeCanvasPrivate();
+    void SetPendingLayer(ZYNPixelImage* layer);
+    void MaterialiseCanvas();
+    ZYNPixelImage* CreateBackground() const;
 
     // Records the first reason the reading failed or stopped; answers 0.
     int Stop(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -116,6 +119,12 @@ private:
     // changes or is appended again, so frames never share pixels.
     ZYNPixelImage* m_canvas = nullptr;
     bool m_canvasIsLastFrame = false;
+    // A layer still to be put on a background of the colour noted with it
+    // (modes 3 and 4, mandatory background). The canvas is made only when
+    // the frame is needed, so layers that a later one replaces before any
+    // frame is shown cost no full-frame fill.
+    ZYNPixelImage* m_pendingLayer = nullptr;
+    std::uint8_t m_pendingColour[3] = {};
 
     unsigned int m_imageCount = 0;
     std::uint32_t m_chunkType = 0;

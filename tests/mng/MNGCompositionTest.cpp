@@ -209,6 +209,18 @@ TEST_F(MNGCompositionTest, ModeFourShowsTheBackgroundWithTheLastLayerOnly) {
     EXPECT_EQ(PixelAt(frame, 1, 1), (Bytes{9, 8, 7}));
 }
 
+// The background is the colour in force when the layer came, even when a
+// BACK chunk changes it before the subframe ends.
+TEST_F(MNGCompositionTest, ModeFourBackgroundIsTheColourAtTheLayer) {
+    MNGTestData data;
+    data.MHDR(2, 1).BACK(9, 8, 7, 1).FRAM(4).Image(RGB(5, 5, 5, 1)).BACK(1, 1, 1).FRAM(1).MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 1u);
+    EXPECT_EQ(PixelAt(animation->GetFrame(1), 0, 0), (Bytes{5, 5, 5}));
+    EXPECT_EQ(PixelAt(animation->GetFrame(1), 1, 0), (Bytes{9, 8, 7}));
+}
+
 // A subframe closed twice without a new layer gives two frames that do not
 // share pixels.
 TEST_F(MNGCompositionTest, RepeatedFrameIsACopy) {
