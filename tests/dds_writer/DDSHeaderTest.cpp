@@ -49,7 +49,7 @@ TEST(DDSHeader, SimpleRGBTwoByTwoIsTheDocumentedHundredFortyBytes) {
 
 struct HeaderCase {
     const char* name;
-    TextureSpec texture;
+    TexturePlan texture;
     std::uint32_t flags, pitchOrLinearSize, depth, mipMapCount, pfFlags, fourCC, bitCount;
     std::uint32_t masks[4];
     std::uint32_t caps, caps2;

@@ -99,7 +99,7 @@ void ExpectSameTexture(ZYNTexturePixelImage* original, ZYNTexturePixelImage* rea
 }
 
 struct RoundTripCase {
-    TextureSpec spec;
+    TexturePlan plan;
     std::string name;
 };
 
@@ -137,8 +137,8 @@ std::vector<RoundTripCase> AllCases() {
 class DDSRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(DDSRoundTrip, ThroughBufferAndFile) {
-    const TextureSpec& spec = GetParam().spec;
-    Ref<ZYNTexturePixelImage> original = MakeTexture(spec);
+    const TexturePlan& plan = GetParam().plan;
+    Ref<ZYNTexturePixelImage> original = MakeTexture(plan);
     ASSERT_NE(original, nullptr);
     const std::string className = original->IsA();
 

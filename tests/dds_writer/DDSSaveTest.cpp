@@ -168,8 +168,8 @@ TEST(DDSSave, SavingOverAnExistingFileReplacesIt) {
 }
 
 TEST(DDSSave, TheTextureIsOnlyRead) {
-    TextureSpec spec{Kind::CubeMapMipMapped, ZYNPixelImageFormat::RGBA, 4, 4, 3, 0};
-    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    TexturePlan plan{Kind::CubeMapMipMapped, ZYNPixelImageFormat::RGBA, 4, 4, 3, 0};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(plan);
     auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(texture.get());
     ZYNVizMipMapPixelImage* level = map->GetFace(ZYNViz_CubeMap::NegativeY)->GetMipMap(2);
     const Bytes before = PixelBytes(level);
@@ -187,8 +187,8 @@ TEST(DDSSave, TheTextureIsOnlyRead) {
 TEST(DDSSave, TexturesFindTheWriterByItsPlainExportedName) {
     // The pixel-image library looks the writer up by name at run time.
     ScratchFolder folder("save_by_name");
-    TextureSpec spec{Kind::MipMapped, ZYNPixelImageFormat::DXT5, 9, 7, 4, 0};
-    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    TexturePlan plan{Kind::MipMapped, ZYNPixelImageFormat::DXT5, 9, 7, 4, 0};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(plan);
     const std::string direct = folder / "direct.dds";
     const std::string byName = folder / "by_name.dds";
     ASSERT_EQ(SaveTextureIntoDDSFile(direct.c_str(), texture.get()), S_OK);
@@ -221,8 +221,8 @@ TEST(DDSSave, LargeSurfacesGoToTheFileInBandsWithTheSameBytes) {
 TEST(DDSSave, ConcurrentSavesOfOneTextureAgree) {
     // Saves share nothing but the generator's meta-class; the texture is
     // only read, so parallel saves of it give the same bytes.
-    TextureSpec spec{Kind::VolumeMipMapped, ZYNPixelImageFormat::DXT3, 12, 8, 4, 5};
-    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    TexturePlan plan{Kind::VolumeMipMapped, ZYNPixelImageFormat::DXT3, 12, 8, 4, 5};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(plan);
     constexpr int Threads = 4;
     std::vector<Bytes> results(Threads);
     std::vector<std::thread> workers;

@@ -167,8 +167,8 @@ TEST(DDSSurfaces, CubeFaceWhoseFormatChangedAfterItWasAddedIsRefused) {
 }
 
 TEST(DDSSurfaces, MipCubeFaceWithAShorterChainFailsWhenReached) {
-    TextureSpec spec{Kind::CubeMapMipMapped, F::L, 4, 4, 3, 0};
-    Ref<ZYNTexturePixelImage> texture = MakeTexture(spec);
+    TexturePlan plan{Kind::CubeMapMipMapped, F::L, 4, 4, 3, 0};
+    Ref<ZYNTexturePixelImage> texture = MakeTexture(plan);
     auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(texture.get());
     Ref<ZYNVizFaceWithMipMap> shorter(new ZYNVizFaceWithMipMap(4, 4, ZYNViz_CubeMap::PositiveZ, F::L));
     AddChain(shorter.get(), 4, 4, F::L, 2, 99, ZYNLineProgression::Library);

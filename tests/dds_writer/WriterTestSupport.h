@@ -107,7 +107,7 @@ void AddChain(Holder* holder, int w, int h, ZYNPixelImageFormat f, unsigned coun
 // One texture of a class, complete: all six faces, every slice, every level.
 enum class Kind { Simple, MipMapped, CubeMap, CubeMapMipMapped, Volume, VolumeMipMapped };
 
-struct TextureSpec {
+struct TexturePlan {
     Kind kind;
     ZYNPixelImageFormat format;
     int width;
@@ -117,7 +117,7 @@ struct TextureSpec {
     ZYNLineProgression progression = ZYNLineProgression::Library;
 };
 
-inline Ref<ZYNTexturePixelImage> MakeTexture(const TextureSpec& s) {
+inline Ref<ZYNTexturePixelImage> MakeTexture(const TexturePlan& s) {
     const int w = s.width;
     const int h = s.height;
     const ZYNPixelImageFormat f = s.format;
