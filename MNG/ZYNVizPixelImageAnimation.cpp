@@ -80,6 +80,13 @@ void ZYNVizPixelImageAnimation::AddFrame(ZYNPixelImage* image) {
     image->GetSize(w, h);
     const unsigned int width = static_cast<unsigned int>(m_width);
     const unsigned int height = static_cast<unsigned int>(m_height);
+    // Every crop or pad ends in an image of the animation's size: when no
+    // image can be that large, the frame cannot be made.
+    if ((w != m_width || h != m_height) &&
+        ZYNPixelImage::ComputePixelBufferSize(m_width, m_height, image->GetFormat()) == 0) {
+        image->Release();
+        return;
+    }
 
     // Each step swaps the frame for a cropped or padded one; the reference
     // held moves to the replacement.

@@ -67,6 +67,15 @@ TEST_F(MNGReaderTest, BadHeaderOrSignatureGivesNull) {
     }
 }
 
+TEST(MNGInterpreter, IdentityIsItsOwnOverTheComponentBase) {
+    ZYNVizMNGInterpreter* interpreter = new ZYNVizMNGInterpreter();
+    EXPECT_STREQ(interpreter->IsA(), "ZYNVizMNGInterpreter");
+    EXPECT_TRUE(interpreter->IsAKindOf("ZYNBaseUnknown"));
+    EXPECT_EQ(ZYNVizMNGInterpreter::MetaObject()->GetBaseClass(), ZYNBaseUnknown::MetaObject());
+    EXPECT_EQ(ZYNVizMNGInterpreter::CreateItself(), nullptr);
+    interpreter->Release();
+}
+
 TEST_F(MNGReaderTest, MissingFileGivesNull) {
     const std::string path = ScratchPath("does-not-exist.mng");
     EXPECT_EQ(CreateAnimationFromMNGFile(ZYNUnicodeString(path.c_str())), nullptr);

@@ -101,13 +101,17 @@ TEST(PixelImageAnimation, CropsAndPadsAtTheTopLeft) {
 }
 
 TEST(PixelImageAnimation, FrameThatCannotBeMadeIsLeftOut) {
-    // Frames of this size exceed what one image may hold.
-    Ref<ZYNVizPixelImageAnimation> animation(new ZYNVizPixelImageAnimation(100000, 100000));
-    Ref<ZYNPixelImage> image(PatternImage(2, 2));
-    const unsigned long before = RefCount(image.get());
-    animation->AddFrame(image.get());
-    EXPECT_EQ(animation->GetFramesCount(), 0u);
-    EXPECT_EQ(RefCount(image.get()), before);
+    // Frames of these sizes exceed what one image may hold, or have none.
+    const int sizes[][2] = {{100000, 100000}, {-5, 3}, {0, 4}, {4, 0}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1]);
+        Ref<ZYNVizPixelImageAnimation> animation(new ZYNVizPixelImageAnimation(size[0], size[1]));
+        Ref<ZYNPixelImage> image(PatternImage(2, 2));
+        const unsigned long before = RefCount(image.get());
+        animation->AddFrame(image.get());
+        EXPECT_EQ(animation->GetFramesCount(), 0u);
+        EXPECT_EQ(RefCount(image.get()), before);
+    }
 }
 
 TEST(PixelImageAnimation, CopySharesFramesAndOutlivesTheSource) {
