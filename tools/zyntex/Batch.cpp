@@ -39,7 +39,9 @@ void DrawBarLocked(const std::string& label, std::size_t done, std::size_t count
 
 void EmitLocked(const JobResult& result) {
     if (!result.output.empty()) {
-        ClearBarLocked();
+        // The bar only shares a screen line with results shown on the terminal.
+        static const bool outputOnTerminal = isatty(STDOUT_FILENO) == 1;
+        if (outputOnTerminal) ClearBarLocked();
         std::fwrite(result.output.data(), 1, result.output.size(), stdout);
         std::fflush(stdout);
     }
@@ -93,6 +95,7 @@ int RunBatch(const std::string& label, std::size_t count, unsigned int threads,
     const bool terminal = isatty(STDERR_FILENO) == 1;
     const auto start = std::chrono::steady_clock::now();
     std::size_t emitted = 0;
+    std::size_t drawn = SIZE_MAX;
     int failures = 0;
     std::unique_lock<std::mutex> lock(mutex);
     while (emitted < count) {
@@ -110,6 +113,8 @@ int RunBatch(const std::string& label, std::size_t count, unsigned int threads,
         }
         if (terminal && emitted < count && std::chrono::steady_clock::now() - start > kProgressDelay) {
             const std::size_t done = doneCount;
+            if (done == drawn) continue;
+            drawn = done;
             lock.unlock();
             {
                 std::lock_guard<std::mutex> streams(g_streamMutex);
