@@ -129,24 +129,30 @@ void DecodeAll(const std::uint8_t* blocks, int width, int height, bool ddsOrder,
             rows[y] = (memoryRow >= 0 && memoryRow < height) ? pixels + rowBytes * static_cast<std::size_t>(memoryRow)
                                                               : nullptr;
         }
+        const bool allRows = rows[0] && rows[1] && rows[2] && rows[3];
         for (int blockColumn = 0; blockColumn < blockColumns; ++blockColumn, blocks += blockBytes) {
             DecodeBlock<Format>(blocks, texels);
             int x0 = blockColumn * 4;
             int count = width - x0 < 4 ? width - x0 : 4;
-            for (int y = 0; y < 4; ++y) {
-                if (!rows[y]) continue;
-                std::uint8_t* out = rows[y] + static_cast<std::size_t>(x0) * Channels;
-                const std::uint32_t* in = texels + 4 * y;
-                if constexpr (Channels == 4) {
-                    std::memcpy(out, in, static_cast<std::size_t>(count) * 4u);
-                } else {
-                    for (int x = 0; x < count; ++x, out += 3) {
-                        std::uint32_t value = in[x];
-                        out[0] = static_cast<std::uint8_t>(value);
-                        out[1] = static_cast<std::uint8_t>(value >> 8);
-                        out[2] = static_cast<std::uint8_t>(value >> 16);
+            std::size_t offset = static_cast<std::size_t>(x0) * Channels;
+            if (count == 4 && allRows) {
+                // Whole block: fixed-size stores the compiler keeps in registers.
+                for (int y = 0; y < 4; ++y) {
+                    std::uint8_t* out = rows[y] + offset;
+                    const std::uint32_t* in = texels + 4 * y;
+                    if constexpr (Channels == 4) {
+                        std::memcpy(out, in, 16);
+                    } else {
+                        for (int x = 0; x < 4; ++x) std::memcpy(out + 3 * x, in + x, 3);
                     }
                 }
+                continue;
+            }
+            for (int y = 0; y < 4; ++y) {
+                if (!rows[y]) continue;
+                std::uint8_t* out = rows[y] + offset;
+                const std::uint32_t* in = texels + 4 * y;
+                for (int x = 0; x < count; ++x) std::memcpy(out + Channels * x, in + x, Channels);
             }
         }
     }
@@ -192,19 +198,32 @@ bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelIma
         case ZYNPixelImageFormat::DXT5: flags = squish::kDxt5; break;
         default: return false;
     }
-    if (format != ZYNPixelImageFormat::DXT1) {
-        squish::CompressImage(rgbaTopFirst, width, height, blocks, flags);
-        return true;
+    if (!rgbaTopFirst || !blocks || width <= 0 || height <= 0) return false;
+    // Block by block on the caller's thread (the whole-image entry point of
+    // the encoder may start threads of its own). Pixels outside the picture
+    // are masked out, as the whole-image entry point does.
+    const bool opaque = format == ZYNPixelImageFormat::DXT1;
+    const int blockBytes = BlockBytes(format);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
+    std::uint8_t texels[64];
+    for (int y0 = 0; y0 < height; y0 += 4) {
+        for (int x0 = 0; x0 < width; x0 += 4, blocks += blockBytes) {
+            int mask = 0;
+            std::memset(texels, 0, sizeof texels);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    if (x0 + x >= width || y0 + y >= height) continue;
+                    const std::uint8_t* in = rgbaTopFirst + rowBytes * static_cast<std::size_t>(y0 + y) +
+                                             static_cast<std::size_t>(x0 + x) * 4u;
+                    std::uint8_t* out = texels + 4 * (4 * y + x);
+                    std::memcpy(out, in, 4);
+                    // Opaque DXT1 must never pick the transparent colour.
+                    if (opaque) out[3] = 255u;
+                    mask |= 1 << (4 * y + x);
+                }
+            squish::CompressMasked(texels, mask, blocks, flags);
+        }
     }
-    // Opaque DXT1: the encoder must never pick the transparent colour, so it
-    // sees every pixel with full alpha.
-    std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
-    std::uint8_t* opaque = static_cast<std::uint8_t*>(std::malloc(size));
-    if (!opaque) return false;
-    std::memcpy(opaque, rgbaTopFirst, size);
-    for (std::size_t i = 3; i < size; i += 4) opaque[i] = 255u;
-    squish::CompressImage(opaque, width, height, blocks, flags);
-    std::free(opaque);
     return true;
 }
 

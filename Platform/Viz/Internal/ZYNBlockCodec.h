@@ -28,7 +28,7 @@ void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, i
 
 // Encodes RGBA pixels given top row first into blocks in DDS order. DXT1
 // ignores alpha; DXT1A makes pixels with alpha below 128 transparent.
-// false when memory is short.
+// Runs on the caller's thread; false for a format that is not a block format.
 bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format,
             std::uint8_t* blocks);
 
