@@ -539,18 +539,38 @@ TEST_F(Zyntex, CheckGivesTheLibrarysReasonForEachBrokenFile) {
         EXPECT_EQ(lines[i + 1], path + ": does not load: " + reason);
     }
 
-    // The same as JSON, and a good file under a name the library's own path
-    // test refuses (mixed-case extension inside a folder named *.dds).
-    ASSERT_EQ(mkdir(Path("old.dds").c_str(), 0777), 0);
-    std::ofstream(Path("old.dds/Tex.Dds"), std::ios::binary) << good;
-    const Outcome json = Tool({"check", "--json", Path("truncated.dds"), Path("old.dds/Tex.Dds")});
+    // The same as JSON.
+    const Outcome json = Tool({"check", "--json", Path("truncated.dds"), Path("good.dds")});
     EXPECT_EQ(json.status, 1);
     const Json results = ParseJson(json.out);
     ASSERT_EQ(results.Size(), 2u);
     EXPECT_FALSE(results[0]["loads"].Bool());
     EXPECT_EQ(lines[3], Path("truncated.dds") + ": does not load: " + results[0]["reason"].String());
     EXPECT_TRUE(results[1]["loads"].Bool());
-    EXPECT_EQ(Tool({"check", Path("good.dds"), Path("old.dds/Tex.Dds")}).status, 0);
+    EXPECT_EQ(Tool({"check", Path("good.dds")}).status, 0);
+}
+
+// The library takes only paths ending in ".dds" (".mng") with no earlier
+// such text, and expands "$NAME"; the tool must still read and write exactly
+// the files named.
+TEST_F(Zyntex, PathsTheLibraryWouldRefuseOrExpandStillWork) {
+    ASSERT_EQ(mkdir(Path("old.dds").c_str(), 0777), 0);
+    const std::string picture = Path("old.dds/$HOME.png");
+    const std::string texture = Path("old.dds/$HOME.Dds");
+    MakePNG(picture, 6, 4, ZYNPixelImageFormat::RGB, Pattern);
+    const Outcome converted = Tool({"convert", picture, "-o", texture, "--mipmaps"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(Tool({"check", texture}).out, texture + ": loads\n");
+    EXPECT_EQ(ParseJson(Tool({"info", "--json", texture}).out)[0]["levels"].Number(), 3);
+    ASSERT_EQ(Tool({"convert", texture, "-o", Path("old.dds/back.png")}).status, 0);
+    Image original = LoadPNG(picture), back = LoadPNG(Path("old.dds/back.png"));
+    ASSERT_TRUE(original && back);
+    EXPECT_EQ(PixelBytes(*back), PixelBytes(*original));
+
+    mngtest::MNGTestData mng;
+    mng.MHDR(6, 4).Image(original.get()).MEND();
+    ASSERT_TRUE(mng.WriteFile(Path("old.dds/clip.mng.Mng")));
+    EXPECT_EQ(ParseJson(Tool({"info", "--json", Path("old.dds/clip.mng.Mng")}).out)[0]["frames"].Number(), 1);
 }
 
 // ---- MNG ---------------------------------------------------------------------
