@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -34,9 +35,22 @@ struct ZYNVizDDSPixelRows {
         std::memcpy(output, source, static_cast<std::size_t>(width) * plan.SourceBytesPerPixel());
     }
 
-    // The common 24-bit layout B, G, R into R, G, B.
+    // The common 24-bit layout B, G, R into R, G, B. Four pixels at a time
+    // as three 32-bit words, the bytes moved by shifts and masks.
     static void SwapBGRRow(const Plan&, const unsigned char* source, unsigned char* output, std::uint32_t width) {
-        for (std::uint32_t x = 0; x < width; ++x, source += 3, output += 3) {
+        std::uint32_t x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; x + 4 <= width; x += 4, source += 12, output += 12) {
+                std::uint32_t w[3];
+                std::memcpy(w, source, 12);
+                const std::uint32_t o[3] = {
+                    ((w[0] >> 16) & 0xFFu) | (w[0] & 0xFF00u) | ((w[0] & 0xFFu) << 16) | ((w[1] & 0xFF00u) << 16),
+                    (w[1] & 0xFFu) | ((w[0] >> 24) << 8) | ((w[2] & 0xFFu) << 16) | (w[1] & 0xFF000000u),
+                    ((w[1] >> 16) & 0xFFu) | ((w[2] >> 24) << 8) | (w[2] & 0xFF0000u) | ((w[2] & 0xFF00u) << 16)};
+                std::memcpy(output, o, 12);
+            }
+        }
+        for (; x < width; ++x, source += 3, output += 3) {
             output[0] = source[2];
             output[1] = source[1];
             output[2] = source[0];
@@ -73,27 +87,59 @@ struct ZYNVizDDSPixelRows {
             for (int c = 0; c < Channels; ++c) output[c] = source[offset[c]];
     }
 
-    // Channels of up to 8 bits: one table look-up a channel.
+    // Channels of up to 8 bits: one table look-up a channel. Masks and
+    // shifts are copied first: byte stores may alias the plan, and the
+    // compiler would reload them for every pixel.
     template <int SourceBytes, int Channels>
     static void TableRow(const Plan& plan, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        std::uint32_t mask[Channels];
+        unsigned shift[Channels];
+        const unsigned char* table[Channels];
+        for (int c = 0; c < Channels; ++c) {
+            mask[c] = plan.m_channels[c].mask;
+            shift[c] = plan.m_channels[c].shift;
+            table[c] = plan.m_table[c];
+        }
         for (std::uint32_t x = 0; x < width; ++x, source += SourceBytes, output += Channels) {
             const std::uint32_t pixel = LoadPixel<SourceBytes>(source);
-            for (int c = 0; c < Channels; ++c) {
-                const Channel& channel = plan.m_channels[c];
-                output[c] = plan.m_table[c][(pixel & channel.mask) >> channel.shift];
-            }
+            for (int c = 0; c < Channels; ++c) output[c] = table[c][(pixel & mask[c]) >> shift[c]];
         }
     }
 
     // Some channel wider than 8 bits: exact scaling by division.
     template <int SourceBytes, int Channels>
     static void ScaledRow(const Plan& plan, const unsigned char* source, unsigned char* output, std::uint32_t width) {
+        std::uint32_t mask[Channels];
+        unsigned shift[Channels];
+        std::uint32_t maximum[Channels];
+        for (int c = 0; c < Channels; ++c) {
+            mask[c] = plan.m_channels[c].mask;
+            shift[c] = plan.m_channels[c].shift;
+            maximum[c] = plan.m_channels[c].maximum;
+        }
         for (std::uint32_t x = 0; x < width; ++x, source += SourceBytes, output += Channels) {
             const std::uint32_t pixel = LoadPixel<SourceBytes>(source);
-            for (int c = 0; c < Channels; ++c) {
-                const Channel& channel = plan.m_channels[c];
-                output[c] = ScaleToByte((pixel & channel.mask) >> channel.shift, channel.maximum);
-            }
+            for (int c = 0; c < Channels; ++c) output[c] = ScaleToByte((pixel & mask[c]) >> shift[c], maximum[c]);
+        }
+    }
+
+    // 16-bit pixels through the table of every pixel value.
+    template <int Channels>
+    static void PixelTableRow(const Plan& plan, const unsigned char* source, unsigned char* output,
+                              std::uint32_t width) {
+        const unsigned char* table = plan.m_pixelTable.get();
+        for (std::uint32_t x = 0; x < width; ++x, source += 2, output += Channels) {
+            const unsigned char* entry = table + LoadPixel<2>(source) * Channels;
+            for (int c = 0; c < Channels; ++c) output[c] = entry[c];
+        }
+    }
+
+    static RowRoutine PickPixelTable(int channels) {
+        switch (channels) {
+            case 1: return PixelTableRow<1>;
+            case 2: return PixelTableRow<2>;
+            case 3: return PixelTableRow<3>;
+            default: return PixelTableRow<4>;
         }
     }
 
@@ -170,6 +216,10 @@ ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uin
         else m_row = ZYNVizDDSPixelRows::PickShuffle(channelCount);
         return PrepareResult::Ready;
     }
+    if (sourceBytes == 2 && BuildPixelTable()) {
+        m_row = ZYNVizDDSPixelRows::PickPixelTable(channelCount);
+        return PrepareResult::Ready;
+    }
     switch (sourceBytes) {
         case 1: m_row = ZYNVizDDSPixelRows::PickMasked<1>(channelCount, wide); break;
         case 2: m_row = ZYNVizDDSPixelRows::PickMasked<2>(channelCount, wide); break;
@@ -177,6 +227,22 @@ ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uin
         default: m_row = ZYNVizDDSPixelRows::PickMasked<4>(channelCount, wide); break;
     }
     return PrepareResult::Ready;
+}
+
+// False when memory is short; the channel-by-channel routines then serve.
+bool ZYNVizDDSPixelConverter::BuildPixelTable() {
+    const std::size_t entries = 0x10000;
+    if (!m_pixelTable) m_pixelTable.reset(new (std::nothrow) unsigned char[entries * MaxChannels]);
+    if (!m_pixelTable) return false;
+    unsigned char* entry = m_pixelTable.get();
+    for (std::uint32_t pixel = 0; pixel < entries; ++pixel) {
+        for (int c = 0; c < m_channelCount; ++c) {
+            const Channel& channel = m_channels[c];
+            const std::uint32_t value = (pixel & channel.mask) >> channel.shift;
+            *entry++ = channel.maximum <= 0xFF ? m_table[c][value] : ScaleToByte(value, channel.maximum);
+        }
+    }
+    return true;
 }
 
 void ZYNVizDDSPixelConverter::Convert(std::uint32_t width, std::uint32_t height, std::uint32_t pitch,

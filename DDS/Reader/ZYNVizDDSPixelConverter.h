@@ -2,6 +2,7 @@
 #define ZYN_VIZ_DDS_PIXEL_CONVERTER_H
 
 #include <cstdint>
+#include <memory>
 
 // Turns uncompressed DDS rows (top row first, each pixel a little-endian
 // integer of 1 to 4 bytes whose channels the masks select) into the pixel
@@ -11,8 +12,9 @@
 // byte round(v * 255 / m), whatever its width, so full strength is 255 for
 // every mask. The plan is made once per surface format by Prepare; Convert
 // then runs one pass with a row routine picked for the masks: a plain copy
-// or a byte shuffle when every channel is a whole byte, table look-ups for
-// channels up to 8 bits, and an exact division for wider ones.
+// or a byte shuffle when every channel is a whole byte, a table of every
+// pixel value for other 16-bit pixels, table look-ups for channels up to 8
+// bits, and an exact division for wider ones.
 class ZYNVizDDSPixelConverter {
 public:
     enum class PrepareResult {
@@ -44,6 +46,8 @@ public:
 private:
     friend struct ZYNVizDDSPixelRows;
 
+    bool BuildPixelTable();
+
     struct Channel {
         std::uint32_t mask;
         unsigned shift;
@@ -56,6 +60,9 @@ private:
     Channel m_channels[MaxChannels] = {};
     // Output byte of every value of a channel of up to 8 bits.
     unsigned char m_table[MaxChannels][256] = {};
+    // 16-bit pixels with masks other than whole bytes: the output bytes of
+    // every pixel value, 65536 x channel count, one look-up a pixel.
+    std::unique_ptr<unsigned char[]> m_pixelTable;
     int m_channelCount = 0;
     std::uint32_t m_sourceBytes = 0;
     RowRoutine m_row = nullptr;

@@ -64,6 +64,10 @@ TEST(DDSConversion, MasksAndBitCounts) {
         {"A4R4G4B4", kRGBA, 16, 0x0F00, 0x00F0, 0x000F, 0xF000, 1, 1, {0x34, 0x12}, F::RGBA, {34, 51, 68, 17}},
         {"LA from 32 bits", kLA, 32, 0xFF0000, 0, 0, 0xFF, 1, 1, {7, 0, 9, 0}, F::LA, {9, 7}},
         {"mask bits above the pixel ignored", kL, 8, 0xFF00FF, 0, 0, 0, 2, 1, {5, 250}, F::L, {5, 250}},
+        {"RGB 5-5-5 in 32 bits", kRGB, 32, 0x7C00, 0x03E0, 0x001F, 0, 2, 1, {0xFF, 0x7F, 0, 0, 0x1F, 0, 0, 0},
+         F::RGB, {255, 255, 255, 0, 0, 255}},
+        {"A2R10G10B10", kRGBA, 32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000u, 2, 1,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x60}, F::RGBA, {255, 255, 255, 255, 128, 0, 0, 85}},
         {"RGB 8-bit, 3-3-2", kRGB, 8, 0xE0, 0x1C, 0x03, 0, 2, 1, {0xFF, 0x49}, F::RGB,
          {255, 255, 255, 73, 73, 85}},
     };
