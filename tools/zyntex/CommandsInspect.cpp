@@ -79,7 +79,10 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
             std::set<std::string> formats;
             for (unsigned int i = 1; i <= facts.frames; ++i)
                 if (const ZYNPixelImage* frame = animation->GetFrame(i)) formats.insert(FormatName(frame->GetFormat()));
-            for (const std::string& format : formats) facts.format += (facts.format.empty() ? "" : "+") + format;
+            for (const std::string& format : formats) {
+        if (!facts.format.empty()) facts.format += '+';
+        facts.format += format;
+    }
             if (facts.format.empty()) facts.format = "none";
             animation->GetFrameDelay(facts.frameDelay);
             animation->GetTermDelay(facts.termDelay);
@@ -113,11 +116,18 @@ std::string FactsAsText(const FileFacts& facts) {
         return text;
     }
     std::string sizes;
-    for (const auto& [w, h] : facts.levelSizes)
-        sizes += (sizes.empty() ? "" : " ") + std::to_string(w) + "x" + std::to_string(h);
+    for (const auto& [w, h] : facts.levelSizes) {
+        if (!sizes.empty()) sizes += ' ';
+        sizes += std::to_string(w);
+        sizes += 'x';
+        sizes += std::to_string(h);
+    }
     line("levels", std::to_string(facts.levels) + (sizes.empty() ? "" : " (" + sizes + ")"));
     std::string faces;
-    for (int face : facts.faces) faces += (faces.empty() ? "" : " ") + std::string(FaceName(face));
+    for (int face : facts.faces) {
+        if (!faces.empty()) faces += ' ';
+        faces += FaceName(face);
+    }
     line("faces", faces.empty() ? "none" : faces);
     line("slices", std::to_string(facts.slices));
     return text;

@@ -100,7 +100,11 @@ bool OutputFile::Open(const std::string& finalPath, std::string& error, const ch
     const std::string suffix = forcedSuffix  ? std::string(forcedSuffix)
                                : extension.empty() ? std::string()
                                                    : name.substr(name.size() - extension.size() - 1);
-    std::string pattern = JoinPath(folder, "." + FileStem(name) + ".zyntex-XXXXXX" + suffix);
+    std::string temporaryName = ".";
+    temporaryName += FileStem(name);
+    temporaryName += ".zyntex-XXXXXX";
+    temporaryName += suffix;
+    std::string pattern = JoinPath(folder, temporaryName);
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int descriptor = mkstemps(buffer.data(), static_cast<int>(suffix.size()));

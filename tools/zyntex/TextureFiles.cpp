@@ -62,8 +62,9 @@ const char* FileKindName(FileKind kind) {
 
 bool LibraryAcceptsPath(const std::string& path, const char* extension) {
     if (path.empty() || path.find('$') != std::string::npos || path[0] == '~') return false;
-    const std::string lower = std::string(".") + extension;
-    const std::string upper = "." + Upper(extension);
+    std::string lower = ".", upper = ".";
+    lower += extension;
+    upper += Upper(extension);
     std::size_t position = path.find(lower);
     if (position == std::string::npos) position = path.find(upper);
     return position != std::string::npos && position + 4 == path.size();
