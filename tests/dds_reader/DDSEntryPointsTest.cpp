@@ -124,7 +124,8 @@ TEST(DDSEntryPoints, OnlyDotDDSOrDotDDSUpperAtTheEndPasses) {
     const ExtensionCase cases[] = {
         {"tex.dds", true},        {"TEX.DDS", true},          {"tex.Dds", false},
         {"tex.dds.bak", false},   {"old.dds/tex.dds", false}, {"old.dds/tex.DDS", false},
-        {"tex", false},           {"texdds", false},
+        {"tex", false},           {"texdds", false},          {"t\xC3\xABx.dds", true},
+        {"t\xC3\xABx.Dds", false},
     };
     for (const ExtensionCase& c : cases) {
         const std::string path = dir + "/" + c.relativePath;

@@ -18,6 +18,19 @@ DDSTestData OnePixelRGB() {
     return data;
 }
 
+TEST(DDSInterpreter, IdentifiesThroughItsMetaClass) {
+    ZYNVizDDSInterpreter* reader = new ZYNVizDDSInterpreter();
+    EXPECT_STREQ(reader->IsA(), "ZYNVizDDSInterpreter");
+    EXPECT_STREQ(ZYNVizDDSInterpreter::ClassName(), "ZYNVizDDSInterpreter");
+    EXPECT_TRUE(reader->IsAKindOf("ZYNBaseUnknown"));
+    EXPECT_FALSE(reader->IsAKindOf("ZYNPixelImage"));
+    EXPECT_EQ(reader->GetMetaObject(), ZYNVizDDSInterpreter::MetaObject());
+    EXPECT_EQ(ZYNVizDDSInterpreter::CreateItself(), nullptr);
+    EXPECT_EQ(reader->GetTextureKind(), ZYNTexturePixelImageType::Simple);
+    EXPECT_EQ(reader->GetPixelFormat(), ZYNVizDDSInterpreter::FilePixelFormat::RGB);
+    reader->Release();
+}
+
 struct MagicCase {
     const char* name;
     unsigned char bytes[4];
