@@ -33,7 +33,10 @@ ZYNVizFacePixelImage& ZYNVizFacePixelImage::operator=(const ZYNVizFacePixelImage
 void ZYNVizFacePixelImage::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
     ZYNVizComposite::WriteRecordHead(streamer, format);
     streamer.WriteInt(static_cast<int>(Orientation), 0);
-    ZYNPixelImage::Stream(streamer, reserved, format);
+    // The image record has a single, binary encoding. Its three-argument
+    // form dispatches to the virtual two-argument one, which would come
+    // back here; the qualified two-argument form writes the record itself.
+    ZYNPixelImage::Stream(streamer, reserved);
 }
 
 void ZYNVizFacePixelImage::Stream(ZYNStreamer& streamer, int reserved) {

@@ -8,39 +8,6 @@ namespace {
 
 using Format = ZYNPixelImageFormat;
 
-template <class List>
-std::vector<ZYNPixelImage*> Entries(const List* list) {
-    std::vector<ZYNPixelImage*> entries;
-    for (int p = 1; list && p <= list->Size(); ++p) entries.push_back((*list)[p]);
-    return entries;
-}
-
-std::vector<ZYNPixelImage*> ChildrenOf(const ZYNPixelImage* image) {
-    if (image->IsAKindOf(ZYNVizCubicEnvMap::ClassName()))
-        return Entries(static_cast<const ZYNVizCubicEnvMap*>(image)->GetFaceList());
-    if (image->IsAKindOf(ZYNVizVolumeTexture::ClassName()))
-        return Entries(static_cast<const ZYNVizVolumeTexture*>(image)->GetSliceList());
-    if (image->IsAKindOf(ZYNVizTextureWithMipMap::ClassName()))
-        return Entries(static_cast<const ZYNVizTextureWithMipMap*>(image)->GetMipMapList());
-    if (image->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()))
-        return Entries(static_cast<const ZYNVizFaceWithMipMap*>(image)->GetMipMapList());
-    if (image->IsAKindOf(ZYNVizSliceWithMipMap::ClassName()))
-        return Entries(static_cast<const ZYNVizSliceWithMipMap*>(image)->GetMipMapList());
-    return {};
-}
-
-ZYNVizFaceWithMipMap* NewMipFace(ZYNViz_CubeMap orientation, unsigned levels, unsigned seed) {
-    auto* face = new ZYNVizFaceWithMipMap(4, 4, orientation, Format::RGBA);
-    FillChain(face, 4, 4, Format::RGBA, levels, seed);
-    return face;
-}
-
-ZYNVizSliceWithMipMap* NewMipSlice(unsigned levels, unsigned seed) {
-    auto* slice = new ZYNVizSliceWithMipMap(4, 4, Format::RGBA);
-    FillChain(slice, 4, 4, Format::RGBA, levels, seed);
-    return slice;
-}
-
 // The seven composite images, each made with three children.
 struct Kind {
     const char* name;
@@ -59,62 +26,13 @@ Kind MakeKind(const char* name, ZYNPixelImage* (*makeFilled)(unsigned)) {
 }
 
 const Kind kKinds[] = {
-    MakeKind<ZYNVizTextureWithMipMap>("texture",
-                                      [](unsigned seed) -> ZYNPixelImage* {
-                                          auto* t = new ZYNVizTextureWithMipMap(4, 4, Format::RGBA);
-                                          FillChain(t, 4, 4, Format::RGBA, 3, seed);
-                                          return t;
-                                      }),
-    MakeKind<ZYNVizFaceWithMipMap>("mip-mapped face",
-                                   [](unsigned seed) -> ZYNPixelImage* {
-                                       return NewMipFace(ZYNViz_CubeMap::NegativeZ, 3, seed);
-                                   }),
-    MakeKind<ZYNVizSliceWithMipMap>("mip-mapped slice",
-                                    [](unsigned seed) -> ZYNPixelImage* { return NewMipSlice(3, seed); }),
-    MakeKind<ZYNVizCubicEnvMap>("cube map",
-                                [](unsigned seed) -> ZYNPixelImage* {
-                                    auto* map = new ZYNVizCubicEnvMap(4, 4, Format::RGBA);
-                                    for (int o = 0; o < 3; ++o) {
-                                        auto* face = new ZYNVizFacePixelImage(4, 4, static_cast<ZYNViz_CubeMap>(o),
-                                                                              Format::RGBA);
-                                        FillPattern(face, seed + o);
-                                        map->AddFace(face);
-                                        face->Release();
-                                    }
-                                    return map;
-                                }),
-    MakeKind<ZYNVizCubicEnvMapWithMipMap>("mip-mapped cube map",
-                                          [](unsigned seed) -> ZYNPixelImage* {
-                                              auto* map = new ZYNVizCubicEnvMapWithMipMap(4, 4, Format::RGBA);
-                                              for (int o = 0; o < 3; ++o) {
-                                                  ZYNVizFaceWithMipMap* face =
-                                                      NewMipFace(static_cast<ZYNViz_CubeMap>(o), 3, seed + 10 * o);
-                                                  map->AddFace(face);
-                                                  face->Release();
-                                              }
-                                              return map;
-                                          }),
-    MakeKind<ZYNVizVolumeTexture>("volume",
-                                  [](unsigned seed) -> ZYNPixelImage* {
-                                      auto* volume = new ZYNVizVolumeTexture(4, 4, Format::RGBA);
-                                      for (unsigned i = 0; i < 3; ++i) {
-                                          auto* slice = new ZYNVizSlicePixelImage(4, 4, Format::RGBA);
-                                          FillPattern(slice, seed + i);
-                                          volume->AddSlice(slice);
-                                          slice->Release();
-                                      }
-                                      return volume;
-                                  }),
-    MakeKind<ZYNVizVolumeTextureWithMipMap>("mip-mapped volume",
-                                            [](unsigned seed) -> ZYNPixelImage* {
-                                                auto* volume = new ZYNVizVolumeTextureWithMipMap(4, 4, Format::RGBA);
-                                                for (unsigned levels : {2u, 1u, 1u}) {
-                                                    ZYNVizSliceWithMipMap* slice = NewMipSlice(levels, seed + levels);
-                                                    volume->AddSlice(slice);
-                                                    slice->Release();
-                                                }
-                                                return volume;
-                                            }),
+    MakeKind<ZYNVizTextureWithMipMap>("texture", FilledTexture),
+    MakeKind<ZYNVizFaceWithMipMap>("mip-mapped face", FilledFace),
+    MakeKind<ZYNVizSliceWithMipMap>("mip-mapped slice", FilledSlice),
+    MakeKind<ZYNVizCubicEnvMap>("cube map", FilledCubeMap),
+    MakeKind<ZYNVizCubicEnvMapWithMipMap>("mip-mapped cube map", FilledMipCubeMap),
+    MakeKind<ZYNVizVolumeTexture>("volume", FilledVolume),
+    MakeKind<ZYNVizVolumeTextureWithMipMap>("mip-mapped volume", FilledMipVolume),
 };
 
 std::vector<unsigned long> Counts(const std::vector<ZYNPixelImage*>& children) {
@@ -244,7 +162,7 @@ TEST(Ownership, DuplicateIsDeepAndLeavesTheSourceAlone) {
 
 TEST(Ownership, DuplicateOfAFaceKeepsItsOrientation) {
     Held<ZYNVizFacePixelImage> face(new ZYNVizFacePixelImage(2, 2, ZYNViz_CubeMap::PositiveZ, Format::RGB));
-    Held<ZYNVizFaceWithMipMap> mipFace(NewMipFace(ZYNViz_CubeMap::NegativeY, 2, 0));
+    Held<ZYNVizFaceWithMipMap> mipFace(FilledMipFace(ZYNViz_CubeMap::NegativeY, 2, 0));
     Held<ZYNPixelImage> a(face->Duplicate());
     Held<ZYNPixelImage> b(mipFace->Duplicate(Format::L));
     EXPECT_EQ(static_cast<ZYNVizFacePixelImage*>(a.get())->GetOrientation(), ZYNViz_CubeMap::PositiveZ);

@@ -76,4 +76,93 @@ void FillChain(Holder* holder, int width, int height, ZYNPixelImageFormat format
     }
 }
 
+// The children of any composite image, in list order (null entries kept).
+template <class List>
+std::vector<ZYNPixelImage*> Entries(const List* list) {
+    std::vector<ZYNPixelImage*> entries;
+    for (int p = 1; list && p <= list->Size(); ++p) entries.push_back((*list)[p]);
+    return entries;
+}
+
+inline std::vector<ZYNPixelImage*> ChildrenOf(const ZYNPixelImage* image) {
+    if (image->IsAKindOf(ZYNVizCubicEnvMap::ClassName()))
+        return Entries(static_cast<const ZYNVizCubicEnvMap*>(image)->GetFaceList());
+    if (image->IsAKindOf(ZYNVizVolumeTexture::ClassName()))
+        return Entries(static_cast<const ZYNVizVolumeTexture*>(image)->GetSliceList());
+    if (image->IsAKindOf(ZYNVizTextureWithMipMap::ClassName()))
+        return Entries(static_cast<const ZYNVizTextureWithMipMap*>(image)->GetMipMapList());
+    if (image->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()))
+        return Entries(static_cast<const ZYNVizFaceWithMipMap*>(image)->GetMipMapList());
+    if (image->IsAKindOf(ZYNVizSliceWithMipMap::ClassName()))
+        return Entries(static_cast<const ZYNVizSliceWithMipMap*>(image)->GetMipMapList());
+    return {};
+}
+
+inline ZYNVizFaceWithMipMap* FilledMipFace(ZYNViz_CubeMap orientation, unsigned levels, unsigned seed) {
+    auto* face = new ZYNVizFaceWithMipMap(4, 4, orientation, ZYNPixelImageFormat::RGBA);
+    FillChain(face, 4, 4, ZYNPixelImageFormat::RGBA, levels, seed);
+    return face;
+}
+
+inline ZYNVizSliceWithMipMap* FilledMipSlice(unsigned levels, unsigned seed) {
+    auto* slice = new ZYNVizSliceWithMipMap(4, 4, ZYNPixelImageFormat::RGBA);
+    FillChain(slice, 4, 4, ZYNPixelImageFormat::RGBA, levels, seed);
+    return slice;
+}
+
+// Each composite class, 4 x 4 RGBA with three children (three levels for
+// the chains, three faces, three slices), the caller's references given up.
+inline ZYNPixelImage* FilledTexture(unsigned seed) {
+    auto* texture = new ZYNVizTextureWithMipMap(4, 4, ZYNPixelImageFormat::RGBA);
+    FillChain(texture, 4, 4, ZYNPixelImageFormat::RGBA, 3, seed);
+    return texture;
+}
+
+inline ZYNPixelImage* FilledFace(unsigned seed) { return FilledMipFace(ZYNViz_CubeMap::NegativeZ, 3, seed); }
+
+inline ZYNPixelImage* FilledSlice(unsigned seed) { return FilledMipSlice(3, seed); }
+
+inline ZYNPixelImage* FilledCubeMap(unsigned seed) {
+    auto* map = new ZYNVizCubicEnvMap(4, 4, ZYNPixelImageFormat::RGBA);
+    for (int o = 0; o < 3; ++o) {
+        auto* face = new ZYNVizFacePixelImage(4, 4, static_cast<ZYNViz_CubeMap>(o), ZYNPixelImageFormat::RGBA);
+        FillPattern(face, seed + o);
+        map->AddFace(face);
+        face->Release();
+    }
+    return map;
+}
+
+inline ZYNPixelImage* FilledMipCubeMap(unsigned seed) {
+    auto* map = new ZYNVizCubicEnvMapWithMipMap(4, 4, ZYNPixelImageFormat::RGBA);
+    for (int o = 0; o < 3; ++o) {
+        ZYNVizFaceWithMipMap* face = FilledMipFace(static_cast<ZYNViz_CubeMap>(o), 3, seed + 10 * o);
+        map->AddFace(face);
+        face->Release();
+    }
+    return map;
+}
+
+inline ZYNPixelImage* FilledVolume(unsigned seed) {
+    auto* volume = new ZYNVizVolumeTexture(4, 4, ZYNPixelImageFormat::RGBA);
+    for (unsigned i = 0; i < 3; ++i) {
+        auto* slice = new ZYNVizSlicePixelImage(4, 4, ZYNPixelImageFormat::RGBA);
+        FillPattern(slice, seed + i);
+        volume->AddSlice(slice);
+        slice->Release();
+    }
+    return volume;
+}
+
+// Three slices and two volume levels: chains of 2, 1 and 1 levels.
+inline ZYNPixelImage* FilledMipVolume(unsigned seed) {
+    auto* volume = new ZYNVizVolumeTextureWithMipMap(4, 4, ZYNPixelImageFormat::RGBA);
+    for (unsigned levels : {2u, 1u, 1u}) {
+        ZYNVizSliceWithMipMap* slice = FilledMipSlice(levels, seed + levels);
+        volume->AddSlice(slice);
+        slice->Release();
+    }
+    return volume;
+}
+
 #endif
