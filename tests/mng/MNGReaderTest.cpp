@@ -330,18 +330,25 @@ TEST_F(MNGReaderTest, FrameBudgetStopsTheReadingWithTheFramesSoFar) {
 
 // An MHDR size no image can have: every frame is left out, nothing breaks.
 TEST_F(MNGReaderTest, FrameSizeOverTheImageLimitLeavesFramesOut) {
-    for (int mode : {1, 3}) {
-        SCOPED_TRACE(mode);
-        MNGTestData data;
-        data.MHDR(100000, 100000).BACK(1, 2, 3, 1).FRAM(static_cast<std::uint8_t>(mode));
-        for (int i = 0; i < 3; ++i) data.Image(GreyPNG(9));
-        data.MEND();
-        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
-        ASSERT_TRUE(animation);
-        EXPECT_EQ(animation->GetFramesCount(), 0u);
-        int width = 0, height = 0;
-        animation->GetSize(width, height);
-        EXPECT_EQ(width, 100000);
+    const std::uint32_t sizes[][2] = {{100000, 100000}, {0x80000000u, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {0, 0}};
+    for (const auto& size : sizes) {
+        for (int mode : {1, 3}) {
+            SCOPED_TRACE(::testing::Message() << size[0] << "x" << size[1] << " mode " << mode);
+            MNGTestData data;
+            data.MHDR(size[0], size[1]).BACK(1, 2, 3, 1).FRAM(static_cast<std::uint8_t>(mode));
+            for (int i = 0; i < 3; ++i) data.Image(GreyPNG(9));
+            data.MEND();
+            Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+            ASSERT_TRUE(animation);
+            EXPECT_EQ(animation->GetFramesCount(), 0u);
+            int width = 0, height = 0;
+            animation->GetSize(width, height);
+            EXPECT_EQ(static_cast<std::uint32_t>(width), size[0]);
+            Ref<ZYNVizAnimatedTexture> texture(CreateAnimatedTextureFromMNGFile(ZYNUnicodeString(m_path.c_str())));
+            if (texture) {
+                EXPECT_EQ(texture->GetFramesCount(), 0u);
+            }
+        }
     }
 }
 
