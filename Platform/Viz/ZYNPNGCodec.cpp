@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,8 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture) {
 
     // The filtered data the stream claims must fit in what it can inflate to.
     std::size_t filteredRow = (static_cast<std::size_t>(header.width) * channels * header.bit_depth + 7u) / 8u + 1u;
-    if (filteredRow > (kMaxInflateRatio * size + 4096u) / header.height) return false;
+    std::size_t inflatable = size > SIZE_MAX / (2 * kMaxInflateRatio) ? SIZE_MAX / 2 : kMaxInflateRatio * size;
+    if (filteredRow > (inflatable + 4096u) / header.height) return false;
 
     struct spng_trns transparency;
     bool hasTransparency = spng_get_trns(ctx, &transparency) == 0;

@@ -15,9 +15,13 @@ class ZYNStreamer;
 // Pixel memory: rows packed with no padding, the bottom row of the picture
 // first. Channel order L; L,A; R,G,B; R,G,B,A. BW holds one bit a pixel, the
 // most significant bit first, each row padded to a whole byte. Block formats
-// hold their 4x4 blocks, (width+3)/4 blocks a block row; with line
-// progression Library the bottom block row comes first and the rows inside a
-// block run bottom first too, with DDS the top block row and top rows first.
+// hold their 4x4 blocks, (width+3)/4 blocks a block row. With line
+// progression DDS the top block row comes first and the rows inside a block
+// run top first; when the height is not a multiple of 4 the padding rows are
+// the last rows of the last block row. Library is that whole padded grid
+// upside down: bottom block row first, rows inside each block bottom first,
+// the padding rows first of all. Decoding gives plain pixels bottom row
+// first whatever the line progression.
 //
 // Coordinates of CreateSubImage and InsertPixelImage: column 0 is the left
 // edge and row 0 the TOP row of the picture as a viewer shows it.
@@ -26,13 +30,19 @@ class ZYNStreamer;
 // one is a creation failure (null, or an image without pixels where the
 // operation can only construct).
 //
+// An image locked read-only keeps its pixels: every operation that would
+// change them (ChangeFormat, InvertLineProgression, Modify, InsertPixelImage,
+// ModifyColor, UnStream) fails and leaves it as it is.
+//
 // Operations that answer an int answer 0 on success unless said otherwise.
 class ZYN_VIZ_API ZYNPixelImage : public ZYNBaseUnknown {
 public:
     ZYNPixelImage(const ZYNPixelImage& other);
     // Pixels allocated black (all bytes zero), untouched pages cost no memory.
     ZYNPixelImage(int width, int height, ZYNPixelImageFormat format);
-    // Pixels given by the caller; mode says who frees them.
+    // Pixels given by the caller; mode says who frees them. A null buffer
+    // gives black pixels; with TakeOver a buffer the image cannot use (size
+    // not positive or too large) is freed at once.
     ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
                   ZYNDeallocatePixels mode);
     // Copies pixels and format; a read-only lock is not carried over.
@@ -61,27 +71,45 @@ public:
     virtual unsigned char* GetPixelsToModify();
     virtual void LockAsReadOnly();
 
-    // New image with one reference, or null.
+    // New image with one reference, or null; never locked. A copy of an image
+    // without pixels has none either; the format form then answers null.
     virtual ZYNPixelImage* Duplicate(ZYNPixelImageFormat format);
     virtual ZYNPixelImage* Duplicate();
-    // Converts the pixels in place; 0 on success, nonzero (image unchanged) otherwise.
+    // Converts the pixels in place; 0 on success, nonzero (image unchanged)
+    // otherwise. Same format: 0, nothing done. Other, or no pixels: failure.
+    // Plain formats convert by channel (gray from colour by Rec. 601
+    // luminance, rounded; BW white from luminance 128 up; a missing alpha is
+    // 255). Block formats decode bit for bit as the reference DXT decoder and
+    // end in line progression Library; encoding into a block format keeps the
+    // image's line progression. DXT1 is encoded opaque, DXT1A with pixels of
+    // alpha under 128 transparent.
     virtual int ChangeFormat(ZYNPixelImageFormat format);
-    // Flips the picture vertically; for block formats, the block rows and the
-    // rows inside each block. 0 on success.
+    // Plain formats: reverses the rows. Block formats: turns the padded block
+    // grid upside down (block rows and the rows inside each block); this is
+    // the change between DDS and Library order, exact and its own inverse for
+    // every height, and a vertical flip of the picture when the height is a
+    // multiple of 4. When it is not, the padding rows change ends: read under
+    // the other line progression the data is the same picture. The line
+    // progression itself is not changed. 0 on success.
     virtual int InvertLineProgression();
-    // Replaces size, format and pixels as the constructor with a buffer does.
+    // Replaces size, format and pixels as the constructor with a buffer does
+    // (line progression back to Library). With TakeOver the buffer is the
+    // image's from the call on, also when the call fails (it is then freed).
     virtual int Modify(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
                        ZYNDeallocatePixels mode);
     // The width x height part from (column, row), row 0 at the top; null when
-    // the rectangle is empty or leaves the image.
+    // the rectangle is empty or leaves the image, or for block formats.
     virtual ZYNPixelImage* CreateSubImage(int column, int row, int width, int height);
     // Pastes source, converted to this image's format, with its top-left
-    // pixel at (column, row); parts outside this image are clipped.
+    // pixel at (column, row), row 0 at the top; parts outside this image are
+    // clipped. Fails for a block-format target or a source without pixels.
     virtual int InsertPixelImage(int column, int row, ZYNPixelImage* source, int reserved);
-    // "PNG" (any case) writes a PNG file; other names fail (nonzero).
+    // "PNG" (any case) writes a PNG file, 8 bits a sample: BW as L, DXT1 as
+    // RGB, the other block formats as RGBA. Other names fail (nonzero).
     virtual int WriteToFile(const ZYNString& formatName, const ZYNString& path);
-    // Every pixel of colour (r0, g0, b0) becomes (r, g, b); luminance images
-    // take the Rec. 601 luminance of each colour.
+    // Every pixel of colour (r0, g0, b0) becomes (r, g, b), alpha kept;
+    // luminance and BW images take the Rec. 601 luminance of each colour.
+    // Fails for block formats.
     virtual int ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
                             unsigned char g, unsigned char b);
     // Marks the pixels as changed by their owner (counts modifications).
