@@ -515,15 +515,16 @@ int ZYNVizMNGInterpreter::EmitFrame() {
     m_animation->SetFrameDelay(TicksToMilliseconds(m_interframeDelay));
     MaterialiseCanvas();
     if (!MakeCanvasPrivate()) return 1;
-    const std::uint64_t bytes = FrameBytes(m_frameWidth, m_frameHeight, m_canvas->GetFormat());
+    const std::uint64_t bytes =
+        FrameBytes(m_frameWidth, m_frameHeight, m_canvas->GetFormat()) + ZYNMNGFrameOverheadBytes;
     if (m_frameBytes + bytes > m_frameBudget)
-        return Stop("the next frame would take the animation past its budget of %llu pixel bytes, after %u frames",
+        return Stop("the next frame would take the animation past its budget of %llu bytes, after %u frames",
                     static_cast<unsigned long long>(m_frameBudget), m_animation->GetFramesCount());
     const unsigned int count = m_animation->GetFramesCount();
     m_animation->AddFrame(m_canvas);
     if (m_animation->GetFramesCount() > count) {
         const ZYNPixelImage* frame = m_animation->GetFrame(count + 1);
-        m_frameBytes += frame->GetPixelBufferSize();
+        m_frameBytes += frame->GetPixelBufferSize() + ZYNMNGFrameOverheadBytes;
         m_canvasIsLastFrame = frame == m_canvas;
     }
     return 1;

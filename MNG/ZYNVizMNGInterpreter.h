@@ -12,11 +12,13 @@
 #include "ZYNUnicodeString.h"
 #include "ZYNVizPixelImageAnimation.h"
 
-// Most pixel bytes the frames of one loaded animation may hold together. A
-// small MNG file can ask for many frames of a large MHDR size; once the next
-// frame would take the animation past this, reading stops and the frames so
-// far are kept.
+// Most memory the frames of one loaded animation may take together: their
+// pixel bytes plus ZYNMNGFrameOverheadBytes for each frame object. A small
+// MNG file can ask for many frames of a large MHDR size, or for millions of
+// tiny ones; once the next frame would take the animation past this, reading
+// stops and the frames so far are kept.
 inline constexpr std::uint64_t ZYNMNGFrameBudgetBytes = std::uint64_t{4} << 30;
+inline constexpr std::uint64_t ZYNMNGFrameOverheadBytes = 256;
 
 // Reads one MNG file (or a lone PNG) into a ZYNVizPixelImageAnimation: walks
 // the chunks, checks the CRCs of the chunks it interprets, decodes every

@@ -318,7 +318,7 @@ TEST_F(MNGReaderTest, FrameBudgetStopsTheReadingWithTheFramesSoFar) {
     data.MEND();
     const std::string& path = Write(data);
     ZYNVizMNGInterpreter* interpreter = new ZYNVizMNGInterpreter();
-    interpreter->SetFrameBudget(3 * 64 + 10);  // three 8 x 8 luminance frames
+    interpreter->SetFrameBudget(3 * (64 + ZYNMNGFrameOverheadBytes) + 10);  // three 8 x 8 luminance frames
     Ref<ZYNVizPixelImageAnimation> animation(interpreter->ReadFromFile(ZYNUnicodeString(path.c_str())));
     const std::string reason = interpreter->GetStopReason();
     interpreter->Release();
@@ -326,6 +326,22 @@ TEST_F(MNGReaderTest, FrameBudgetStopsTheReadingWithTheFramesSoFar) {
     EXPECT_EQ(animation->GetFramesCount(), 3u);
     EXPECT_NE(reason.find("budget"), std::string::npos) << reason;
     EXPECT_EQ(PixelAt(animation->GetFrame(3), 0, 0), Bytes{3});
+}
+
+// Frames of one pixel still count what their objects take: a file of many
+// FRAM chunks cannot make millions of frames out of a few bytes each.
+TEST_F(MNGReaderTest, FrameBudgetCountsEachFrameObject) {
+    MNGTestData data;
+    data.MHDR(1, 1).FRAM(2).Image(GreyPNG(5, 1));
+    for (int i = 0; i < 40; ++i) data.FRAM(2);
+    data.MEND();
+    const std::string& path = Write(data);
+    ZYNVizMNGInterpreter* interpreter = new ZYNVizMNGInterpreter();
+    interpreter->SetFrameBudget(10 * (1 + ZYNMNGFrameOverheadBytes));
+    Ref<ZYNVizPixelImageAnimation> animation(interpreter->ReadFromFile(ZYNUnicodeString(path.c_str())));
+    interpreter->Release();
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->GetFramesCount(), 10u);
 }
 
 // An MHDR size no image can have: every frame is left out, nothing breaks.
