@@ -8,7 +8,7 @@ namespace {
 // The image that stands for the whole texture: level 0, the first slice or
 // the PositiveX face. The mip-mapped classes are asked before their bases,
 // which they also pass.
-ZYNPixelImage* RepresentativeImage(ZYNTexturePixelImage* texture) {
+ZYNPixelImage* RepresentativeImage(ZYNPixelImage* texture) {
     if (texture->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
         auto* volume = static_cast<ZYNVizVolumeTextureWithMipMap*>(texture);
         ZYNVizSliceWithMipMap* slice = volume->GetSliceCount() > 0 ? volume->GetSlice(1) : nullptr;
@@ -39,8 +39,11 @@ ZYNPixelImage* RepresentativeImage(ZYNTexturePixelImage* texture) {
 
 extern "C" ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTexturePixelImage* texture) {
     if (texture == nullptr) return nullptr;
-    const ZYNPixelImageFormat format = texture->GetFormat();
-    ZYNPixelImage* source = RepresentativeImage(texture);
+    // Callers of this C entry point may hand over any pixel image: it is
+    // looked at as one, and treated as a texture only once its kind is known.
+    ZYNPixelImage* image = reinterpret_cast<ZYNPixelImage*>(texture);
+    const ZYNPixelImageFormat format = image->GetFormat();
+    ZYNPixelImage* source = RepresentativeImage(image);
     if (source == nullptr) return nullptr;
     switch (format) {
         case ZYNPixelImageFormat::L:
