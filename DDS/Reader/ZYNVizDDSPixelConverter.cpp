@@ -175,7 +175,10 @@ ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uin
     m_channelCount = 0;
     emptyChannel = -1;
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return PrepareResult::UnsupportedBitCount;
-    if (channelCount < 1 || channelCount > MaxChannels) return PrepareResult::EmptyChannel;
+    if (channelCount < 1 || channelCount > MaxChannels) {
+        emptyChannel = 0;
+        return PrepareResult::EmptyChannel;
+    }
 
     const std::uint32_t allOnes = bitCount == 32 ? 0xFFFFFFFFu : (1u << bitCount) - 1;
     const int sourceBytes = static_cast<int>(bitCount / 8);
