@@ -441,8 +441,9 @@ int ZYNPixelImage::Modify(int width, int height, ZYNPixelImageFormat format, uns
     std::size_t size = ComputePixelBufferSize(width, height, format);
     bool takeOver = mode == ZYNDeallocatePixels::TakeOver;
     if (m_readOnly || !pixels || size == 0) {
-        // A buffer handed over is the image's even when it cannot be used.
-        if (takeOver && pixels) std::free(pixels);
+        // A buffer handed over is the image's even when it cannot be used
+        // (unless it is the image's own buffer handed back).
+        if (takeOver && pixels && pixels != m_pixels) std::free(pixels);
         return 1;
     }
     unsigned char* adopted = pixels;

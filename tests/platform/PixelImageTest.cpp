@@ -126,6 +126,14 @@ TEST(PixelImage, OwnershipModes) {
     EXPECT_EQ(owner->GetPixelsToRead(), kept);
     EXPECT_NE(owner->Modify(0, 2, F::L, kept, ZYNDeallocatePixels::KeptByGiver), 0);
     EXPECT_EQ(owner->GetPixelsToRead(), kept);
+
+    // Its own buffer handed back to a locked image is refused and not freed.
+    ZYNPixelImage* locked = new ZYNPixelImage(2, 2, F::L);
+    unsigned char* own = locked->GetPixelsToModify();
+    locked->LockAsReadOnly();
+    EXPECT_NE(locked->Modify(2, 2, F::L, own, ZYNDeallocatePixels::TakeOver), 0);
+    EXPECT_EQ(locked->GetPixelsToRead()[0], 0);
+    locked->Release();
     owner->Release();
     copied->Release();
 }
