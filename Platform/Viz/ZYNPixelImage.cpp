@@ -263,9 +263,12 @@ ZYNBaseUnknown* ZYNPixelImage::CreateItself() { return nullptr; }
 
 // ---- streaming -------------------------------------------------------------
 
-void ZYNPixelImage::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat) { Stream(streamer, reserved); }
+// Both forms write the record directly, so a subclass may forward either
+// form to the other and still call the base for its image record.
+void ZYNPixelImage::Stream(ZYNStreamer& streamer, int, ZYNStreamFormat) { StreamRecord(streamer); }
+void ZYNPixelImage::Stream(ZYNStreamer& streamer, int) { StreamRecord(streamer); }
 
-void ZYNPixelImage::Stream(ZYNStreamer& streamer, int) {
+void ZYNPixelImage::StreamRecord(ZYNStreamer& streamer) const {
     std::size_t size = m_pixels ? GetPixelBufferSize() : 0;
     streamer.WriteUInt(kRecordTag);
     streamer.WriteUInt(kRecordVersion);

@@ -53,6 +53,7 @@ public:
     int IsAKindOf(const char* name) const override;
 
     // A self-describing record: size, format, line progression, pixels.
+    // Neither form calls the other: each writes the record itself.
     virtual void Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format);
     virtual void Stream(ZYNStreamer& streamer, int reserved);
     // A malformed or truncated record (or any record, on an image locked
@@ -142,6 +143,7 @@ private:
     void ReleasePixels();
     // 1 when a whole, valid record was read and applied.
     int UnStreamRecord(ZYNStreamer& streamer);
+    void StreamRecord(ZYNStreamer& streamer) const;
 
     int m_width;
     int m_height;
