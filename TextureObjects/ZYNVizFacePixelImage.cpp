@@ -33,10 +33,7 @@ ZYNVizFacePixelImage& ZYNVizFacePixelImage::operator=(const ZYNVizFacePixelImage
 void ZYNVizFacePixelImage::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
     ZYNVizComposite::WriteRecordHead(streamer, format);
     streamer.WriteInt(static_cast<int>(Orientation), 0);
-    // The image record has a single, binary encoding. Its three-argument
-    // form dispatches to the virtual two-argument one, which would come
-    // back here; the qualified two-argument form writes the record itself.
-    ZYNPixelImage::Stream(streamer, reserved);
+    ZYNPixelImage::Stream(streamer, reserved, format);
 }
 
 void ZYNVizFacePixelImage::Stream(ZYNStreamer& streamer, int reserved) {
