@@ -324,6 +324,29 @@ TEST(Streamer, PixelImageRecordRoundTrip) {
     source->Release();
 }
 
+// A subclass that forwards the two-argument form to the three-argument one,
+// which writes a head and then the base record.
+class HeadedImage : public ZYNPixelImage {
+public:
+    HeadedImage() : ZYNPixelImage(2, 1, ZYNPixelImageFormat::L) {}
+    void Stream(ZYNStreamer& streamer, int reserved) override { Stream(streamer, reserved, ZYNStreamFormat::Binary); }
+    void Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) override {
+        streamer.WriteInt(7, 0);
+        ZYNPixelImage::Stream(streamer, reserved, format);
+    }
+};
+
+TEST(Streamer, SubclassesMayForwardEitherStreamForm) {
+    HeadedImage* image = new HeadedImage();
+    ZYNStreamer streamer;
+    image->Stream(streamer, 0);
+    int head = 0;
+    ASSERT_EQ(streamer.ReadInt(head), 1);
+    EXPECT_EQ(head, 7);
+    EXPECT_EQ(streamer.GetRemaining(), 28u + 2u);  // one base record, nothing more
+    image->Release();
+}
+
 TEST(Streamer, MalformedRecordsLeaveTheImageUnchanged) {
     ZYNPixelImage* source = Numbered(3, 2);
     ZYNStreamer good;
