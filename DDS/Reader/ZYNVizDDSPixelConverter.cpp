@@ -213,10 +213,16 @@ ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uin
         for (int c = 0; c < channelCount; ++c) inOrder = inOrder && m_channels[c].byteOffset == c;
         const bool bgr = channelCount >= 3 && m_channels[0].byteOffset == 2 && m_channels[1].byteOffset == 1 &&
                          m_channels[2].byteOffset == 0;
-        if (inOrder) m_row = ZYNVizDDSPixelRows::CopyRow;
-        else if (bgr && channelCount == 3 && sourceBytes == 3) m_row = ZYNVizDDSPixelRows::SwapBGRRow;
-        else if (bgr && channelCount == 4 && sourceBytes == 4 && m_channels[3].byteOffset == 3) m_row = ZYNVizDDSPixelRows::SwapBGRARow;
-        else m_row = ZYNVizDDSPixelRows::PickShuffle(channelCount);
+        const bool bgra = bgr && channelCount == 4 && sourceBytes == 4 && m_channels[3].byteOffset == 3;
+        if (inOrder) {
+            m_row = ZYNVizDDSPixelRows::CopyRow;
+        } else if (bgr && channelCount == 3 && sourceBytes == 3) {
+            m_row = ZYNVizDDSPixelRows::SwapBGRRow;
+        } else if (bgra) {
+            m_row = ZYNVizDDSPixelRows::SwapBGRARow;
+        } else {
+            m_row = ZYNVizDDSPixelRows::PickShuffle(channelCount);
+        }
         return PrepareResult::Ready;
     }
     if (sourceBytes == 2 && BuildPixelTable()) {
