@@ -270,12 +270,15 @@ Json ParseJson(const std::string& text) { return JsonParser(text).ParseDocument(
 // ---- round trips -----------------------------------------------------------
 
 TEST_F(Zyntex, UncompressedRoundTripKeepsEveryPixel) {
-    for (const char* name : {"L", "LA", "RGB", "RGBA"}) {
+    const struct {
+        const char* name;
+        ZYNPixelImageFormat format;
+    } formats[] = {{"L", ZYNPixelImageFormat::L},
+                   {"LA", ZYNPixelImageFormat::LA},
+                   {"RGB", ZYNPixelImageFormat::RGB},
+                   {"RGBA", ZYNPixelImageFormat::RGBA}};
+    for (const auto& [name, format] : formats) {
         SCOPED_TRACE(name);
-        ZYNPixelImageFormat format = ZYNPixelImageFormat::L;
-        for (int f = 0; f <= 3; ++f)
-            if (std::string(name) == std::vector<std::string>{"L", "LA", "RGB", "RGBA"}[f])
-                format = static_cast<ZYNPixelImageFormat>(f);
         const std::string png = Path(std::string("in_") + name + ".png");
         const std::string dds = Path(std::string("mid_") + name + ".dds");
         const std::string back = Path(std::string("out_") + name + ".png");
