@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,51 @@ TEST(PNGDecode, CorruptAndTruncatedStreamsGiveNull) {
     noPalette.palette.clear();
     Bytes stream2 = PlatformTestPNG::Encode(noPalette);
     EXPECT_EQ(ReadMemoryPNGPixelImage(stream2.data(), stream2.size(), ZYNReadOnlyState::ReadWrite), nullptr);
+}
+
+// Rewrites every chunk's CRC, so damage inside a chunk reaches the decoder
+// instead of stopping at the checksum.
+void FixCRCs(Bytes& stream) {
+    std::size_t position = 8;
+    while (position + 12 <= stream.size()) {
+        std::size_t length = (std::size_t(stream[position]) << 24) | (std::size_t(stream[position + 1]) << 16) |
+                             (std::size_t(stream[position + 2]) << 8) | stream[position + 3];
+        if (length > stream.size() - position - 12) return;
+        Bytes data(stream.begin() + position + 8, stream.begin() + position + 8 + length);
+        char type[5] = {};
+        std::memcpy(type, &stream[position + 4], 4);
+        Bytes rebuilt;
+        PlatformTestPNG::AppendChunk(rebuilt, type, data);
+        std::copy(rebuilt.begin(), rebuilt.end(), stream.begin() + position);
+        position += 12 + length;
+    }
+}
+
+TEST(PNGDecode, DamagedChunkContentsNeverCrash) {
+    std::mt19937 random(2024);
+    int decoded = 0;
+    for (const Case& c : Cases()) {
+        Picture picture = MakePicture(c, c.bitDepth == 8);
+        Bytes stream = PlatformTestPNG::Encode(picture);
+        for (int trial = 0; trial < 20; ++trial) {
+            Bytes damaged = stream;
+            int changes = 1 + static_cast<int>(random() % 4);
+            for (int i = 0; i < changes; ++i) damaged[8 + random() % (damaged.size() - 8)] ^= static_cast<unsigned char>(1u << (random() % 8));
+            FixCRCs(damaged);
+            ZYNPixelImage* image = ReadMemoryPNGPixelImage(damaged.data(), damaged.size(), ZYNReadOnlyState::ReadWrite);
+            if (!image) continue;
+            // Whatever comes out is a whole image of the size its header gives.
+            int width = 0, height = 0;
+            image->GetSize(width, height);
+            EXPECT_GT(width, 0);
+            EXPECT_GT(height, 0);
+            EXPECT_EQ(image->GetPixelBufferSize(), ZYNPixelImage::ComputePixelBufferSize(width, height, image->GetFormat()));
+            ++decoded;
+            image->Release();
+        }
+    }
+    // Some damage (inside sample values) still decodes; most is refused.
+    EXPECT_LT(decoded, static_cast<int>(Cases().size()) * 20);
 }
 
 TEST(PNGFiles, WriteThenReadBackEveryByteFormat) {
