@@ -18,6 +18,35 @@ Bytes SolidPNG(int width, int height, ZYNPixelImageFormat format, const Bytes& c
 
 Bytes GreyPNG(unsigned char value, int size = 2) { return SolidPNG(size, size, ZYNPixelImageFormat::L, {value}); }
 
+// The PNG stream with its image data split over several IDAT chunks and an
+// ancillary chunk before them, as encoders often write it.
+Bytes SplitImageData(const Bytes& png, std::size_t pieces) {
+    Bytes out(png.begin(), png.begin() + 8);
+    MNGTestData chunks;
+    chunks.bytes.clear();
+    std::size_t p = 8;
+    while (p + 12 <= png.size()) {
+        const std::uint32_t length = (std::uint32_t{png[p]} << 24) | (std::uint32_t{png[p + 1]} << 16) |
+                                     (std::uint32_t{png[p + 2]} << 8) | png[p + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(p + 8));
+        const Bytes data(png.begin() + static_cast<std::ptrdiff_t>(p + 8),
+                         png.begin() + static_cast<std::ptrdiff_t>(p + 8 + length));
+        if (type == "IDAT") {
+            chunks.Chunk("tIME", {0x07, 0xEA, 12, 23, 12, 0, 0});
+            const std::size_t step = (data.size() + pieces - 1) / pieces;
+            for (std::size_t at = 0; at < data.size(); at += step)
+                chunks.Chunk("IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                           data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + step))));
+        } else {
+            chunks.Chunk(type.c_str(), data);
+        }
+        p += 12 + length;
+    }
+    out.insert(out.end(), chunks.bytes.begin(), chunks.bytes.end());
+    return out;
+}
+
 class MNGReaderTest : public MNGFileTest {};
 
 }  // namespace
@@ -33,6 +62,45 @@ TEST_F(MNGReaderTest, HeaderAndEndOnlyGiveAnEmptyAnimation) {
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 32);
     EXPECT_EQ(animation->GetFramesCount(), 0u);
+    std::string reason;
+    EXPECT_EQ(Diagnose(reason), 1);
+    EXPECT_EQ(reason, "");
+}
+
+// The layout an encoder writes: TERM and BACK up front, text and object
+// chunks the reader skips, images over several IDAT chunks.
+TEST_F(MNGReaderTest, ReadsATypicalEncoderLayout) {
+    Ref<ZYNPixelImage> first(MakeImage(5, 3, ZYNPixelImageFormat::RGB, [](int x, int y, int c) {
+        return static_cast<unsigned char>(50 * c + 10 * y + x);
+    }));
+    Ref<ZYNPixelImage> second(MakeSolidImage(5, 3, ZYNPixelImageFormat::RGB, {9, 8, 7}));
+    MNGTestData data;
+    data.MHDR(5, 3, 1000)
+        .TERM(3, 0, 2)
+        .BACK(0, 0, 0)
+        .Chunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'})
+        .FRAM(1, "", 100)
+        .Chunk("DEFI", {0, 1, 0, 0})
+        .Image(SplitImageData(PNGBytes(first.get()), 3))
+        .Chunk("DEFI", {0, 2, 0, 0})
+        .Image(SplitImageData(PNGBytes(second.get()), 2))
+        .MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 2u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const unsigned char base = static_cast<unsigned char>(10 * y + x);
+            ASSERT_EQ(PixelAt(animation->GetFrame(1), x, y),
+                      (Bytes{base, static_cast<unsigned char>(base + 50), static_cast<unsigned char>(base + 100)}));
+        }
+    EXPECT_EQ(PixelAt(animation->GetFrame(2), 4, 2), (Bytes{9, 8, 7}));
+    float delay = 0;
+    unsigned int iterations = 0;
+    animation->GetFrameDelay(delay);
+    animation->GetIterationMax(iterations);
+    EXPECT_FLOAT_EQ(delay, 100.0f);
+    EXPECT_EQ(iterations, 2u);
     std::string reason;
     EXPECT_EQ(Diagnose(reason), 1);
     EXPECT_EQ(reason, "");
