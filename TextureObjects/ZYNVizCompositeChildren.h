@@ -65,10 +65,16 @@ inline void ReadStreamFormat(ZYNStreamer& streamer, ZYNStreamFormat& format) {
 }
 
 // The head of a record being read: true when the version is 0 and the
-// stream format (not kept) could be read after it.
+// stream format (not kept) could be read after it. A record of another
+// version is refused, and the streamer marked failed so that an enclosing
+// reader does not take the unread child for a read one.
 inline bool ReadRecordHead(ZYNStreamer& streamer) {
     int version = 0;
-    if (!streamer.ReadInt(version) || version != 0) return false;
+    if (!streamer.ReadInt(version)) return false;
+    if (version != 0) {
+        streamer.SetFailed();
+        return false;
+    }
     int format = 0;
     return streamer.ReadInt(format) != 0;
 }
@@ -208,6 +214,16 @@ public:
 private:
     ZYNStreamer& m_streamer;
 };
+
+// The end of reading children, all or nothing: unless every entry of the
+// record was read and is held, the composite keeps none, and the streamer is
+// marked failed for an enclosing reader. An empty record is no refusal.
+template <class List>
+void KeepAllOrNone(List*& list, bool failed, unsigned int count, ZYNStreamer& streamer) {
+    if (!failed && Count(list) == count) return;
+    ReleaseAll(list);
+    if (count != 0) streamer.SetFailed();
+}
 
 // The values after the version: each read either succeeds or ends the record.
 inline bool ReadValue(ZYNStreamer& streamer, int& value) { return streamer.ReadInt(value) != 0; }

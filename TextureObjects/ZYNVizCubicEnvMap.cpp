@@ -75,7 +75,7 @@ void ZYNVizCubicEnvMap::UnStream(ZYNStreamer& streamer) {
             break;
         }
     }
-    if (failed || GetFaceCount() != count) ZYNVizComposite::ReleaseAll(FaceList);
+    ZYNVizComposite::KeepAllOrNone(FaceList, failed, count, streamer);
 }
 
 int ZYNVizCubicEnvMap::GetbytesPerPixel() const {

@@ -74,7 +74,7 @@ void ZYNVizCubicEnvMapWithMipMap::UnStream(ZYNStreamer& streamer) {
             break;
         }
     }
-    if (failed || GetFaceCount() != count) ZYNVizComposite::ReleaseAll(FaceList);
+    ZYNVizComposite::KeepAllOrNone(FaceList, failed, count, streamer);
 }
 
 namespace {

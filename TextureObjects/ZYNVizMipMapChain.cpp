@@ -86,7 +86,7 @@ void ZYNVizMipMapChain::UnStream(ZYNStreamer& streamer) {
             break;
         }
     }
-    if (failed || ZYNVizComposite::Count(m_list) != count) ZYNVizComposite::ReleaseAll(m_list);
+    ZYNVizComposite::KeepAllOrNone(m_list, failed, count, streamer);
 }
 
 unsigned int ZYNVizMipMapChain::VolumeSliceLevelCount(unsigned int slice, unsigned int sliceCount,

@@ -68,7 +68,7 @@ void ZYNVizVolumeTexture::UnStream(ZYNStreamer& streamer) {
             break;
         }
     }
-    if (failed || GetSliceCount() != count) ZYNVizComposite::ReleaseAll(SliceList);
+    ZYNVizComposite::KeepAllOrNone(SliceList, failed, count, streamer);
 }
 
 int ZYNVizVolumeTexture::GetbytesPerPixel() const {

@@ -77,7 +77,7 @@ void ZYNVizVolumeTextureWithMipMap::UnStream(ZYNStreamer& streamer) {
             break;
         }
     }
-    if (failed || GetSliceCount() != count) ZYNVizComposite::ReleaseAll(SliceList);
+    ZYNVizComposite::KeepAllOrNone(SliceList, failed, count, streamer);
 }
 
 namespace {

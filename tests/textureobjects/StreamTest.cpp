@@ -256,6 +256,18 @@ TEST(Stream, ACubeMapRecordWithATwiceUsedSideReadsBackEmpty) {
     EXPECT_EQ(map->GetFaceList(), nullptr);
     EXPECT_EQ(map->GetFormat(), Format::RGBA);  // the values read are kept
     EXPECT_EQ(streamer.GetRemaining(), 0u);     // the whole record was read
+    EXPECT_NE(streamer.HasFailed(), 0);         // and refused
+}
+
+TEST(Stream, ACubeMapRecordWithAFaceOfAnotherVersionReadsBackEmpty) {
+    RecordBuilder record;
+    record.Int(0).Int(0).UInt(2).UInt(4).UInt(4).Int(3).Child(PlainFace(Side::NegativeX));
+    record.Int(1).Int(0).Int(2).Child(new ZYNVizMipMapPixelImage(4, 4, Format::RGBA));
+    ZYNStreamer streamer;
+    Load(streamer, record.Bytes());
+    Held<ZYNVizCubicEnvMap> map(new ZYNVizCubicEnvMap(4, 4, Format::RGBA));
+    map->UnStream(streamer);
+    EXPECT_EQ(map->GetFaceCount(), 0u);
 }
 
 TEST(Stream, AMipMappedCubeMapNeedsEqualChainsOnEveryFace) {
@@ -338,6 +350,7 @@ TEST(Stream, ACountOfZeroGivesNoChildrenAndTheRecordedDeclaration) {
         EXPECT_EQ(h, 2);
         EXPECT_EQ(target->GetFormat(), Format::LA);
         EXPECT_EQ(streamer.GetRemaining(), 0u);
+        EXPECT_EQ(streamer.HasFailed(), 0);  // an empty composite is no refusal
     }
 }
 
@@ -354,6 +367,7 @@ TEST(Stream, AnotherVersionReadsOneValueAndKeepsTheDeclaration) {
         EXPECT_TRUE(ChildrenOf(target.get()).empty());
         EXPECT_EQ(target->GetFormat(), Format::L);
         EXPECT_EQ(streamer.GetRemaining(), bytes.size() - OneValueSize());
+        EXPECT_NE(streamer.HasFailed(), 0);
     }
 }
 
@@ -392,6 +406,7 @@ TEST(Stream, APlainFaceOfAnotherVersionIsUnchanged) {
     EXPECT_EQ(face->GetOrientation(), Side::PositiveY);
     EXPECT_EQ(PixelBytes(face.get()), pixels);
     EXPECT_EQ(streamer.GetRemaining(), 2 * OneValueSize());
+    EXPECT_NE(streamer.HasFailed(), 0);
 }
 
 // ---- hostile records ---------------------------------------------------------
