@@ -23,16 +23,18 @@ constexpr std::size_t kPathCapacity = 4096;
 enum SlotState : int { Free = 0, Claimed = 1, Live = 2 };
 struct TemporarySlot {
     std::atomic<int> state{Free};
+    bool folder = false;
     char path[kPathCapacity];
 };
 TemporarySlot g_slots[kTemporarySlots];
 
-int ClaimSlot(const std::string& path) {
+int ClaimSlot(const std::string& path, bool folder) {
     if (path.size() >= kPathCapacity) return -1;
     for (int i = 0; i < kTemporarySlots; ++i) {
         int expected = Free;
         if (g_slots[i].state.compare_exchange_strong(expected, Claimed)) {
             std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            g_slots[i].folder = folder;
             g_slots[i].state.store(Live);
             return i;
         }
@@ -45,8 +47,11 @@ void FreeSlot(int slot) {
 }
 
 extern "C" void RemoveTemporariesAndExit(int signalNumber) {
+    // Files first, so that the folders holding them are empty.
     for (TemporarySlot& slot : g_slots)
-        if (slot.state.load() == Live) unlink(slot.path);
+        if (slot.state.load() == Live && !slot.folder) unlink(slot.path);
+    for (TemporarySlot& slot : g_slots)
+        if (slot.state.load() == Live && slot.folder) rmdir(slot.path);
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
@@ -71,6 +76,10 @@ void InstallTemporaryFileCleanup() {
         for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, RemoveTemporariesAndExit);
     });
 }
+
+int RememberTemporary(const std::string& path, bool folder) { return ClaimSlot(path, folder); }
+
+void ForgetTemporary(int handle) { FreeSlot(handle); }
 
 OutputFile::~OutputFile() { Discard(); }
 
@@ -114,7 +123,7 @@ bool OutputFile::Open(const std::string& finalPath, std::string& error, const ch
     }
     close(descriptor);
     m_temporaryPath = buffer.data();
-    m_slot = ClaimSlot(m_temporaryPath);
+    m_slot = ClaimSlot(m_temporaryPath, false);
     return true;
 }
 

@@ -36,6 +36,10 @@ private:
 
 // Catches the stop signals so temporary files can be removed; once per process.
 void InstallTemporaryFileCleanup();
+// Another path the stop signals remove: a file, or a folder removed after
+// the files. Answers a handle for ForgetTemporary (-1 when none is free).
+int RememberTemporary(const std::string& path, bool folder);
+void ForgetTemporary(int handle);
 
 // Makes the folder and its missing parents; an existing folder is fine.
 bool MakeDirectories(const std::string& path, std::string& error);

@@ -73,6 +73,8 @@ bool LibraryAcceptsPath(const std::string& path, const char* extension) {
 LibraryPath::~LibraryPath() {
     if (!m_link.empty()) unlink(m_link.c_str());
     if (!m_folder.empty()) rmdir(m_folder.c_str());
+    ForgetTemporary(m_linkHandle);
+    ForgetTemporary(m_folderHandle);
 }
 
 bool LibraryPath::Prepare(const std::string& path, const char* extension, std::string& error) {
@@ -92,12 +94,18 @@ bool LibraryPath::Prepare(const std::string& path, const char* extension, std::s
         if (!mkdtemp(buffer.data())) continue;
         const std::string folder = buffer.data();
         const std::string link = JoinPath(folder, std::string("input.") + extension);
+        const int folderHandle = RememberTemporary(folder, true);
+        const int linkHandle = RememberTemporary(link, false);
         if (!LibraryAcceptsPath(link, extension) || symlink(target.c_str(), link.c_str()) != 0) {
             rmdir(folder.c_str());
+            ForgetTemporary(linkHandle);
+            ForgetTemporary(folderHandle);
             continue;
         }
         m_folder = folder;
         m_link = link;
+        m_folderHandle = folderHandle;
+        m_linkHandle = linkHandle;
         m_path = link;
         return true;
     }

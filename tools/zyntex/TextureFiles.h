@@ -34,6 +34,8 @@ private:
     std::string m_path;
     std::string m_link;
     std::string m_folder;
+    int m_linkHandle = -1;
+    int m_folderHandle = -1;
 };
 
 // Whether the library takes the path as it is (see LibraryPath).
