@@ -542,6 +542,18 @@ TEST_F(Zyntex, CheckGivesTheLibrarysReasonForEachBrokenFile) {
         EXPECT_EQ(lines[i + 1], path + ": does not load: " + reason);
     }
 
+    // An animation whose reading stopped early still loads, and says why.
+    Image frame(mngtest::MakeSolidImage(2, 2, ZYNPixelImageFormat::RGB, {9, 9, 9}));
+    mngtest::MNGTestData early;
+    early.MHDR(2, 2).Image(frame.get()).Chunk("FRAM", {1}, 1).Image(frame.get()).MEND();
+    ASSERT_TRUE(early.WriteFile(Path("early.mng")));
+    char why[512] = {0};
+    ASSERT_EQ(DiagnoseMNGFile(ZYNUnicodeString(Path("early.mng").c_str()), why, sizeof why), 1);
+    ASSERT_NE(why[0], '\0');
+    const Outcome stopped = Tool({"check", Path("early.mng")});
+    EXPECT_EQ(stopped.status, 0);
+    EXPECT_EQ(stopped.out, Path("early.mng") + ": loads (reading stopped early: " + why + ")\n");
+
     // The same as JSON.
     const Outcome json = Tool({"check", "--json", Path("truncated.dds"), Path("good.dds")});
     EXPECT_EQ(json.status, 1);
