@@ -307,7 +307,20 @@ TEST(BlockDecode, ToLuminanceAndBWGoesThroughRGBA) {
     EXPECT_EQ(At(gray, 0, 0), (Bytes{76, 255}));
     EXPECT_EQ(At(gray, 1, 0), (Bytes{29, 255}));
     gray->Release();
+    ZYNPixelImage* luminance = image->Duplicate(F::L);
+    ASSERT_NE(luminance, nullptr);
+    EXPECT_EQ(At(luminance, 2, 0), (Bytes{61}));  // (170, 0, 85)
+    EXPECT_EQ(At(luminance, 3, 0), (Bytes{45}));  // (85, 0, 170)
+    luminance->Release();
     image->Release();
+
+    // White over black: the thirds are 170 (white in BW) and 85 (black).
+    ZYNPixelImage* grays = MakeImage(4, 4, F::DXT1, ColourBlock(0xFFFF, 0x0000, {0xE4, 0x00, 0x55, 0xFF}));
+    grays->SetDXTnLineProgression(ZYNLineProgression::DDS);
+    ASSERT_EQ(grays->ChangeFormat(F::BW), 0);
+    // Memory rows bottom first: all index 3, all 1, all 0, then 0 1 2 3.
+    EXPECT_EQ(PixelsOf(grays), (Bytes{0x00, 0x00, 0xF0, 0xA0}));
+    grays->Release();
 }
 
 // Four colours on a line per block cannot follow a gradient running both
@@ -402,6 +415,32 @@ TEST(BlockEncode, BlockToBlockAndFromEveryPlainFormat) {
         expected->Release();
         image->Release();
     }
+    // Every pair of block formats: decoded, re-encoded, close to the source;
+    // into DXT1A, pixels of alpha under 128 become transparent black.
+    for (F from : {F::DXT1, F::DXT1A, F::DXT3, F::DXT5})
+        for (F to : {F::DXT1, F::DXT1A, F::DXT3, F::DXT5}) {
+            ZYNPixelImage* image = MakeImage(16, 16, F::RGBA, source);
+            ASSERT_EQ(image->ChangeFormat(from), 0);
+            ZYNPixelImage* before = image->Duplicate(F::RGBA);
+            ASSERT_EQ(image->ChangeFormat(to), 0);
+            EXPECT_EQ(image->GetFormat(), to);
+            ZYNPixelImage* after = image->Duplicate(F::RGBA);
+            ASSERT_NE(before, nullptr);
+            ASSERT_NE(after, nullptr);
+            Bytes a = PixelsOf(before), b = PixelsOf(after);
+            for (std::size_t i = 0; i < a.size(); i += 4) {
+                if (to == F::DXT1A && a[i + 3] < 128) {
+                    ASSERT_EQ(Bytes(b.begin() + i, b.begin() + i + 4), Bytes(4, 0)) << int(from) << " -> " << int(to);
+                    continue;
+                }
+                for (std::size_t c = 0; c < 3; ++c)
+                    ASSERT_LE(std::abs(int(a[i + c]) - int(b[i + c])), kBlockColourTolerance)
+                        << int(from) << " -> " << int(to);
+            }
+            after->Release();
+            before->Release();
+            image->Release();
+        }
     // DXT1 relabelled DXT1A keeps its bytes; DXT5 to DXT1 drops alpha.
     ZYNPixelImage* image = MakeImage(16, 16, F::RGBA, source);
     ASSERT_EQ(image->ChangeFormat(F::DXT1), 0);
