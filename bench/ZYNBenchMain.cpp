@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#ifdef ZYN_BENCH_OPENMP
+#include <omp.h>
+#endif
 
 #include "ZYNBenchInputs.h"
 #include "ZYNBenchMemory.h"
@@ -46,18 +51,108 @@ constexpr int kFrameSide = 256;       // M1, M2
 constexpr int kFrames = 200;          // M1
 constexpr int kUniqueFrames = 50;     // distinct PNG streams the MNG files cycle through
 
-struct Inputs {
-    Bytes rgba;      // R1: RGBA 4096 x 4096 with its chain
-    Bytes rgb;       // R2
-    Bytes dxt5;      // R3: DXT5 4096 x 4096 with its chain
-    Bytes dxt1Cube;  // R3: DXT1 cube map 1024 with a chain per face
-    Bytes volumeSmall, volumeLarge;
-    std::size_t rgbaPayload = 0, rgbPayload = 0, dxt5Payload = 0, dxt1CubePayload = 0;
-    Bytes dxt1Blocks, dxt5Blocks;  // D1: one 2048 x 2048 surface each, DDS order
-    std::vector<Bytes> pngFrames;  // M1 reference: the kFrames streams of the MNG file
-    std::filesystem::path directory;
-    std::string ddsPath, mngPath, mngDoublePath;
-    bool keepFiles = false;
+// Each input is made the first time a benchmark asks for it, so that a
+// filtered run (for a profile, say) makes only what it measures.
+class Inputs {
+public:
+    ~Inputs() {
+        std::error_code ignored;
+        if (!m_directory.empty() && !m_keepFiles) std::filesystem::remove_all(m_directory, ignored);
+    }
+    void KeepFiles() { m_keepFiles = true; }
+
+    static std::size_t RgbaPayload() { return UncompressedChainBytes(kBigSide, kBigSide, 4, Chain()); }
+    static std::size_t RgbPayload() { return UncompressedChainBytes(kBigSide, kBigSide, 3, Chain()); }
+    static std::size_t Dxt5Payload() { return BlockChainBytes(kBigSide, kBigSide, 16, Chain()); }
+    static std::size_t Dxt1CubePayload() {
+        return 6 * BlockChainBytes(kCubeSide, kCubeSide, 8, FullChainLevels(kCubeSide, kCubeSide));
+    }
+    static std::size_t VolumeBytes(int slices) {
+        return 128 + static_cast<std::size_t>(kVolumeSide) * kVolumeSide * 4 * slices;
+    }
+
+    // R1: RGBA 4096 x 4096 with its chain.
+    Bytes& Rgba() { return Lazy(m_rgba, [] { return MakeUncompressedDDS(kBigSide, kBigSide, 32, Chain(), 1); }); }
+    Bytes& Rgb() { return Lazy(m_rgb, [] { return MakeUncompressedDDS(kBigSide, kBigSide, 24, Chain(), 2); }); }
+    Bytes& Dxt5() { return Lazy(m_dxt5, [] { return MakeBlockDDS(kBigSide, kBigSide, '5', Chain(), false, 3); }); }
+    Bytes& Dxt1Cube() {
+        return Lazy(m_dxt1Cube, [] {
+            return MakeBlockDDS(kCubeSide, kCubeSide, '1', FullChainLevels(kCubeSide, kCubeSide), true, 4);
+        });
+    }
+    Bytes& Volume(int slices) {
+        Bytes& volume = slices == kVolumeSmall ? m_volumeSmall : m_volumeLarge;
+        return Lazy(volume, [slices] { return MakeVolumeDDS(kVolumeSide, kVolumeSide, slices, 5 + slices); });
+    }
+    // D1: one 2048 x 2048 surface of pseudo-random blocks, DDS order.
+    Bytes& Blocks(ZYNPixelImageFormat format) {
+        const bool dxt1 = format == ZYNPixelImageFormat::DXT1;
+        return Lazy(dxt1 ? m_dxt1Blocks : m_dxt5Blocks, [dxt1] {
+            Bytes blocks(BlockChainBytes(kDecodeSide, kDecodeSide, dxt1 ? 8 : 16, 1));
+            FillPseudoRandom(blocks.data(), blocks.size(), dxt1 ? 8 : 9);
+            return blocks;
+        });
+    }
+    // M1 reference: the kFrames PNG streams the MNG files hold.
+    const std::vector<Bytes>& PngFrames() {
+        if (m_pngFrames.empty()) {
+            const std::vector<Bytes>& unique = UniqueFrames();
+            for (int i = 0; i < kFrames; ++i) m_pngFrames.push_back(unique[i % kUniqueFrames]);
+        }
+        return m_pngFrames;
+    }
+
+    const std::string& DdsPath() {
+        return LazyFile(m_ddsPath, "r1.dds", [this] { return Rgba(); });
+    }
+    const std::string& MngPath(int frames) {
+        return LazyFile(frames == kFrames ? m_mngPath : m_mngDoublePath, frames == kFrames ? "m1.mng" : "m2.mng",
+                        [this, frames] { return MakeMNG(kFrameSide, kFrameSide, UniqueFrames(), frames, 100); });
+    }
+
+private:
+    static int Chain() { return FullChainLevels(kBigSide, kBigSide); }
+
+    template <class Make>
+    static Bytes& Lazy(Bytes& slot, Make make) {
+        if (slot.empty()) slot = make();
+        return slot;
+    }
+
+    const std::vector<Bytes>& UniqueFrames() {
+        if (m_uniqueFrames.empty())
+            for (int i = 0; i < kUniqueFrames; ++i) m_uniqueFrames.push_back(MakeAnimationFrame(kFrameSide, kFrameSide, i));
+        return m_uniqueFrames;
+    }
+
+    // Writes the file once, and reads it back once so that the page cache
+    // holds it: file figures measure the loaders, not the disk.
+    template <class Make>
+    const std::string& LazyFile(std::string& path, const char* name, Make make) {
+        if (!path.empty()) return path;
+        if (m_directory.empty()) {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/zyn-bench-XXXXXX";
+            std::vector<char> pattern(base.begin(), base.end());
+            pattern.push_back('\0');
+            if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a directory for the bench files");
+            m_directory = pattern.data();
+        }
+        const std::string target = (m_directory / name).string();
+        if (!WriteFile(target, make())) throw std::runtime_error("cannot write " + target);
+        std::ifstream file(target, std::ios::binary);
+        std::vector<char> sink(1 << 20);
+        while (file.read(sink.data(), static_cast<std::streamsize>(sink.size())) || file.gcount() > 0) {
+        }
+        path = target;
+        return path;
+    }
+
+    Bytes m_rgba, m_rgb, m_dxt5, m_dxt1Cube, m_volumeSmall, m_volumeLarge, m_dxt1Blocks, m_dxt5Blocks;
+    std::vector<Bytes> m_uniqueFrames, m_pngFrames;
+    std::filesystem::path m_directory;
+    std::string m_ddsPath, m_mngPath, m_mngDoublePath;
+    bool m_keepFiles = false;
 };
 
 Inputs* g_inputs = nullptr;
@@ -66,13 +161,22 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// Benchmarks that find no input, or a wrong result, still have to run their
+// loop once; the error shows in the table.
+void Fail(benchmark::State& state, const char* why) {
+    state.SkipWithError(why);
+    for (auto _ : state) {
+    }
+}
+
 // ---- Reference measurements -------------------------------------------------
 
-// The largest copy any figure needs; the warm buffers are made once.
+// Warm source and destination, as large as the largest copy any figure needs.
 struct CopyBuffers {
     WarmBuffer source;
     WarmBuffer destination;
-    explicit CopyBuffers(std::size_t size) : source(size), destination(size) {
+    WarmBuffer fileDestination;  // huge pages: see WarmBuffer
+    explicit CopyBuffers(std::size_t size) : source(size), destination(size), fileDestination(size, true) {
         FillPseudoRandom(source.Data(), size, 7);
     }
 };
@@ -108,13 +212,17 @@ void BM_MemcpyFresh(benchmark::State& state, std::size_t bytes, Allocate allocat
 }
 
 void BM_ReadFile(benchmark::State& state) {
-    const std::string& path = g_inputs->ddsPath;
-    const std::size_t size = g_inputs->rgba.size();
+    const std::string& path = g_inputs->DdsPath();
+    const std::size_t size = g_inputs->Rgba().size();
     for (auto _ : state) {
         auto t0 = Clock::now();
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        std::size_t got = file ? std::fread(g_copy->destination.Data(), 1, size, file) : 0;
-        if (file) std::fclose(file);
+        std::size_t got = 0;
+        if (file) {
+            std::setvbuf(file, nullptr, _IONBF, 0);  // one read() straight into the buffer
+            got = std::fread(g_copy->fileDestination.Data(), 1, size, file);
+            std::fclose(file);
+        }
         state.SetIterationTime(Seconds(t0, Clock::now()));
         if (got != size) {
             state.SkipWithError("short read of the DDS file");
@@ -125,10 +233,10 @@ void BM_ReadFile(benchmark::State& state) {
 
 // ---- DDS reading --------------------------------------------------------------
 
-void BM_LoadDDSBuffer(benchmark::State& state, Bytes* dds) {
+void BM_LoadDDSBuffer(benchmark::State& state, Bytes& dds) {
     for (auto _ : state) {
         auto t0 = Clock::now();
-        ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds->data(), static_cast<int>(dds->size()), 0);
+        ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 0);
         auto t1 = Clock::now();
         if (!texture) {
             state.SkipWithError("CreateTextureFromDDSBuffer gave null");
@@ -140,7 +248,7 @@ void BM_LoadDDSBuffer(benchmark::State& state, Bytes* dds) {
 }
 
 void BM_LoadDDSFile(benchmark::State& state) {
-    const ZYNUnicodeString path(g_inputs->ddsPath.c_str());
+    const ZYNUnicodeString path(g_inputs->DdsPath().c_str());
     for (auto _ : state) {
         auto t0 = Clock::now();
         ZYNTexturePixelImage* texture = CreateTextureFromDDSFile(path, 0);
@@ -156,14 +264,9 @@ void BM_LoadDDSFile(benchmark::State& state) {
 
 // ---- DDS writing --------------------------------------------------------------
 
-void BM_SaveDDSBuffer(benchmark::State& state, Bytes* dds) {
-    ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds->data(), static_cast<int>(dds->size()), 1);
-    if (!texture) {
-        state.SkipWithError("the texture to save did not load");
-        for (auto _ : state) {
-        }
-        return;
-    }
+void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds) {
+    ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 1);
+    if (!texture) return Fail(state, "the texture to save did not load");
     for (auto _ : state) {
         unsigned char* out = nullptr;
         int size = 0;
@@ -171,8 +274,8 @@ void BM_SaveDDSBuffer(benchmark::State& state, Bytes* dds) {
         HRESULT result = SaveTextureIntoDDSBuffer(texture, &out, &size);
         auto t1 = Clock::now();
         // What the writer stores for a texture it read is the very file it read.
-        bool same = result == S_OK && static_cast<std::size_t>(size) == dds->size() &&
-                    std::memcmp(out, dds->data(), dds->size()) == 0;
+        bool same = result == S_OK && static_cast<std::size_t>(size) == dds.size() &&
+                    std::memcmp(out, dds.data(), dds.size()) == 0;
         std::free(out);
         if (!same) {
             state.SkipWithError("SaveTextureIntoDDSBuffer failed or changed the bytes");
@@ -180,17 +283,16 @@ void BM_SaveDDSBuffer(benchmark::State& state, Bytes* dds) {
         }
         state.SetIterationTime(Seconds(t0, t1));
     }
-    state.counters["bytes"] = static_cast<double>(dds->size());
     texture->Release();
 }
 
 // ---- MNG ----------------------------------------------------------------------
 
-void BM_LoadMNG(benchmark::State& state, const std::string* path, int frames) {
-    const ZYNUnicodeString unicodePath(path->c_str());
+void BM_LoadMNG(benchmark::State& state, int frames) {
+    const ZYNUnicodeString path(g_inputs->MngPath(frames).c_str());
     for (auto _ : state) {
         auto t0 = Clock::now();
-        ZYNVizPixelImageAnimation* animation = CreateAnimationFromMNGFile(unicodePath);
+        ZYNVizPixelImageAnimation* animation = CreateAnimationFromMNGFile(path);
         auto t1 = Clock::now();
         unsigned int count = animation ? animation->GetFramesCount() : 0;
         if (animation) animation->Release();
@@ -203,10 +305,11 @@ void BM_LoadMNG(benchmark::State& state, const std::string* path, int frames) {
 }
 
 void BM_DecodePNGStreams(benchmark::State& state) {
+    const std::vector<Bytes>& streams = g_inputs->PngFrames();
     for (auto _ : state) {
         double total = 0;
         bool ok = true;
-        for (const Bytes& png : g_inputs->pngFrames) {
+        for (const Bytes& png : streams) {
             auto t0 = Clock::now();
             ZYNPixelImage* image = ReadMemoryPNGPixelImage(png.data(), png.size(), ZYNReadOnlyState::ReadWrite);
             total += Seconds(t0, Clock::now());
@@ -235,9 +338,44 @@ ZYNPixelImage* MakeBlockImage(const Bytes& blocks, ZYNPixelImageFormat format) {
     return image;
 }
 
-void BM_ChangeFormat(benchmark::State& state, const Bytes* blocks, ZYNPixelImageFormat format) {
+int SquishFlags(ZYNPixelImageFormat format) {
+    return format == ZYNPixelImageFormat::DXT1 ? squish::kDxt1 : squish::kDxt5;
+}
+
+// Whether ChangeFormat gives, pixel for pixel, what libsquish decodes from
+// the same blocks. The image holds its rows bottom first, libsquish top first.
+std::string CompareWithSquish(const Bytes& blocks, ZYNPixelImageFormat format) {
+    const std::size_t row = static_cast<std::size_t>(kDecodeSide) * 4;
+    std::vector<unsigned char> reference(row * kDecodeSide);
+    squish::DecompressImage(reference.data(), kDecodeSide, kDecodeSide, blocks.data(), SquishFlags(format));
+    ZYNPixelImage* image = MakeBlockImage(blocks, format);
+    if (!image) return "no memory";
+    std::string verdict;
+    if (image->ChangeFormat(ZYNPixelImageFormat::RGBA) != 0 || image->GetFormat() != ZYNPixelImageFormat::RGBA ||
+        !image->GetPixelsToRead()) {
+        verdict = "ChangeFormat failed";
+    } else {
+        const unsigned char* pixels = image->GetPixelsToRead();
+        long long differing = 0;
+        for (int y = 0; y < kDecodeSide; ++y) {
+            const unsigned char* mine = pixels + static_cast<std::size_t>(kDecodeSide - 1 - y) * row;
+            const unsigned char* theirs = reference.data() + static_cast<std::size_t>(y) * row;
+            for (std::size_t x = 0; x < row; x += 4)
+                if (std::memcmp(mine + x, theirs + x, 4) != 0) ++differing;
+        }
+        verdict = differing == 0 ? "pixels identical" : std::to_string(differing) + " pixels differ";
+    }
+    image->Release();
+    return verdict;
+}
+
+std::map<ZYNPixelImageFormat, std::string> g_decodeChecks;
+
+void BM_ChangeFormat(benchmark::State& state, ZYNPixelImageFormat format) {
+    const Bytes& blocks = g_inputs->Blocks(format);
+    if (!g_decodeChecks.count(format)) g_decodeChecks[format] = CompareWithSquish(blocks, format);
     for (auto _ : state) {
-        ZYNPixelImage* image = MakeBlockImage(*blocks, format);
+        ZYNPixelImage* image = MakeBlockImage(blocks, format);
         if (!image) {
             state.SkipWithError("no memory for the block image");
             break;
@@ -254,44 +392,66 @@ void BM_ChangeFormat(benchmark::State& state, const Bytes* blocks, ZYNPixelImage
     }
 }
 
-void BM_SquishDecompress(benchmark::State& state, const Bytes* blocks, int flags) {
+// libsquish as packaged here decodes with OpenMP threads. ChangeFormat runs
+// on the caller's thread, so the target compares with one thread; the run
+// with libsquish's default thread count is shown beside it.
+int g_defaultOpenMPThreads = 0;
+
+void SetSquishThreads(int threads) {
+#ifdef ZYN_BENCH_OPENMP
+    omp_set_num_threads(threads > 0 ? threads : g_defaultOpenMPThreads);
+#else
+    (void)threads;
+#endif
+}
+
+void BM_SquishDecompress(benchmark::State& state, ZYNPixelImageFormat format, int threads) {
+    const Bytes& blocks = g_inputs->Blocks(format);
+    SetSquishThreads(threads);
     for (auto _ : state) {
         auto t0 = Clock::now();
-        squish::DecompressImage(g_copy->destination.Data(), kDecodeSide, kDecodeSide, blocks->data(), flags);
+        squish::DecompressImage(g_copy->destination.Data(), kDecodeSide, kDecodeSide, blocks.data(),
+                                SquishFlags(format));
         benchmark::ClobberMemory();
         state.SetIterationTime(Seconds(t0, Clock::now()));
     }
+    SetSquishThreads(0);
 }
 
-// Whether ChangeFormat gives, pixel for pixel, what libsquish decodes from
-// the same blocks. The image holds its rows bottom first, libsquish top first.
-std::string CompareWithSquish(const Bytes& blocks, ZYNPixelImageFormat format, int flags) {
-    const std::size_t row = static_cast<std::size_t>(kDecodeSide) * 4;
-    std::vector<unsigned char> reference(row * kDecodeSide);
-    squish::DecompressImage(reference.data(), kDecodeSide, kDecodeSide, blocks.data(), flags);
-    ZYNPixelImage* image = MakeBlockImage(blocks, format);
-    if (!image) return "no memory";
-    std::string verdict;
-    if (image->ChangeFormat(ZYNPixelImageFormat::RGBA) != 0 || image->GetFormat() != ZYNPixelImageFormat::RGBA ||
-        !image->GetPixelsToRead()) {
-        verdict = "ChangeFormat failed";
-    } else {
-        const unsigned char* pixels = image->GetPixelsToRead();
-        long long differing = 0;
-        for (int y = 0; y < kDecodeSide; ++y) {
-            const unsigned char* mine = pixels + static_cast<std::size_t>(kDecodeSide - 1 - y) * row;
-            const unsigned char* theirs = reference.data() + static_cast<std::size_t>(y) * row;
-            for (std::size_t x = 0; x < row; x += 4)
-                if (std::memcmp(mine + x, theirs + x, 4) != 0) ++differing;
-        }
-        verdict = differing == 0 ? "pixels identical"
-                                 : std::to_string(differing) + " pixels differ";
+// ---- Measurements in a child process ------------------------------------------
+
+// Runs work in a fresh child, so that nothing this process allocated before
+// (or its glibc heap state) counts; work fills values. False when the child
+// could not run or report.
+constexpr int kChildValues = 4;
+using ChildValues = std::array<double, kChildValues>;
+
+bool RunInChild(const std::function<void(ChildValues&)>& work, ChildValues& values) {
+    values.fill(NAN);
+    int channel[2];
+    if (::pipe(channel) != 0) return false;
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return false;
     }
-    image->Release();
-    return verdict;
+    if (child == 0) {
+        ::close(channel[0]);
+        ChildValues mine;
+        mine.fill(NAN);
+        work(mine);
+        ssize_t written = ::write(channel[1], mine.data(), sizeof mine);
+        ::_exit(written == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ssize_t got = ::read(channel[0], values.data(), sizeof values);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return got == static_cast<ssize_t>(sizeof values) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-// ---- Peak memory, in a child process ------------------------------------------
 
 struct PeakMemory {
     double withInput = NAN;  // peak minus the resident size before the DDS bytes existed
@@ -299,103 +459,74 @@ struct PeakMemory {
     std::string note;
 };
 
-// Runs the R1 load once in a fresh child so that nothing the other
-// measurements allocated counts; answers the ratios to the texture's pixel bytes.
+// P1: the R1 load once, in a child; the ratios to the texture's pixel bytes.
 PeakMemory MeasurePeakMemory() {
     PeakMemory result;
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        result.note = "no pipe";
-        return result;
-    }
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-        result.note = "no fork";
-        return result;
-    }
-    if (child == 0) {
-        ::close(channel[0]);
-        double values[3] = {NAN, NAN, 0};
+    ChildValues values;
+    bool ran = RunInChild([](ChildValues& out) {
         const long long before = ResidentBytes();
         Bytes dds = MakeUncompressedDDS(kBigSide, kBigSide, 32, FullChainLevels(kBigSide, kBigSide), 1);
         const std::size_t pixels = dds.size() - 128;
         const long long withInput = ResidentBytes();
-        values[2] = ResetPeakResident() ? 1 : 0;
+        out[2] = ResetPeakResident() ? 1 : 0;
         ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 0);
         const long long peak = PeakResidentBytes();
         if (texture && before > 0 && peak > 0) {
-            values[0] = static_cast<double>(peak - before) / static_cast<double>(pixels);
-            values[1] = static_cast<double>(peak - withInput) / static_cast<double>(pixels);
+            out[0] = static_cast<double>(peak - before) / static_cast<double>(pixels);
+            out[1] = static_cast<double>(peak - withInput) / static_cast<double>(pixels);
             texture->Release();
         }
-        ssize_t written = ::write(channel[1], values, sizeof values);
-        ::_exit(written == static_cast<ssize_t>(sizeof values) ? 0 : 1);
-    }
-    ::close(channel[1]);
-    double values[3] = {NAN, NAN, 0};
-    ssize_t got = ::read(channel[0], values, sizeof values);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof values)) {
+    }, values);
+    if (!ran) {
         result.note = "the child measuring it failed";
         return result;
     }
     result.withInput = values[0];
     result.loadOnly = values[1];
-    if (values[2] == 0) result.note = "peak not reset: includes the start of the child";
+    if (values[2] != 1) result.note = "peak not reset: includes the start of the child";
     if (std::isnan(values[0])) result.note = "the load failed";
     return result;
 }
 
-// ---- Inputs ---------------------------------------------------------------------
-
-void MakeInputs(Inputs& in) {
-    const int chain = FullChainLevels(kBigSide, kBigSide);
-    in.rgba = MakeUncompressedDDS(kBigSide, kBigSide, 32, chain, 1);
-    in.rgb = MakeUncompressedDDS(kBigSide, kBigSide, 24, chain, 2);
-    in.dxt5 = MakeBlockDDS(kBigSide, kBigSide, '5', chain, false, 3);
-    in.dxt1Cube = MakeBlockDDS(kCubeSide, kCubeSide, '1', FullChainLevels(kCubeSide, kCubeSide), true, 4);
-    in.volumeSmall = MakeVolumeDDS(kVolumeSide, kVolumeSide, kVolumeSmall, 5);
-    in.volumeLarge = MakeVolumeDDS(kVolumeSide, kVolumeSide, kVolumeLarge, 6);
-    in.rgbaPayload = in.rgba.size() - 128;
-    in.rgbPayload = in.rgb.size() - 128;
-    in.dxt5Payload = in.dxt5.size() - 128;
-    in.dxt1CubePayload = in.dxt1Cube.size() - 128;
-
-    in.dxt1Blocks.resize(BlockChainBytes(kDecodeSide, kDecodeSide, 8, 1));
-    FillPseudoRandom(in.dxt1Blocks.data(), in.dxt1Blocks.size(), 8);
-    in.dxt5Blocks.resize(BlockChainBytes(kDecodeSide, kDecodeSide, 16, 1));
-    FillPseudoRandom(in.dxt5Blocks.data(), in.dxt5Blocks.size(), 9);
-
-    std::vector<Bytes> unique;
-    for (int i = 0; i < kUniqueFrames; ++i) unique.push_back(MakeAnimationFrame(kFrameSide, kFrameSide, i));
-    for (int i = 0; i < kFrames; ++i) in.pngFrames.push_back(unique[i % kUniqueFrames]);
-
-    char pattern[] = "/tmp/zyn-bench-XXXXXX";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? std::string(tmp) + "/zyn-bench-XXXXXX" : pattern;
-    std::vector<char> name(base.begin(), base.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) throw std::runtime_error("cannot create a directory for the bench files");
-    in.directory = name.data();
-    in.ddsPath = (in.directory / "r1.dds").string();
-    in.mngPath = (in.directory / "m1.mng").string();
-    in.mngDoublePath = (in.directory / "m2.mng").string();
-    bool written = WriteFile(in.ddsPath, in.rgba) &&
-                   WriteFile(in.mngPath, MakeMNG(kFrameSide, kFrameSide, unique, kFrames, 100)) &&
-                   WriteFile(in.mngDoublePath, MakeMNG(kFrameSide, kFrameSide, unique, 2 * kFrames, 100));
-    if (!written) throw std::runtime_error("cannot write the bench files");
-    // Warm the page cache, so that file figures measure the loaders, not the disk.
-    for (const std::string* path : {&in.ddsPath, &in.mngPath, &in.mngDoublePath}) {
-        std::ifstream file(*path, std::ios::binary);
-        std::vector<char> sink(1 << 20);
-        while (file.read(sink.data(), static_cast<std::streamsize>(sink.size())) || file.gcount() > 0) {
+// The R3 cube map in a process whose glibc heap has never held a large
+// block: every level of 128 KiB or more then comes from a fresh mapping and
+// pays its page faults on every load. Answers the median load time over the
+// median warm memcpy of the same bytes.
+double MeasureColdHeapCube() {
+    ChildValues values;
+    bool ran = RunInChild([](ChildValues& out) {
+        Bytes dds = MakeBlockDDS(kCubeSide, kCubeSide, '1', FullChainLevels(kCubeSide, kCubeSide), true, 4);
+        const std::size_t payload = dds.size() - 128;
+        std::vector<unsigned char> target(payload, 1);
+        std::vector<double> loads, copies;
+        for (int i = 0; i < 31; ++i) {
+            auto t0 = Clock::now();
+            ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 0);
+            auto t1 = Clock::now();
+            if (!texture) return;
+            texture->Release();
+            std::memcpy(target.data(), dds.data() + 128, payload);
+            benchmark::ClobberMemory();
+            auto t2 = Clock::now();
+            loads.push_back(Seconds(t0, t1));
+            copies.push_back(Seconds(t1, t2));
         }
-    }
+        std::sort(loads.begin(), loads.end());
+        std::sort(copies.begin(), copies.end());
+        out[0] = loads[loads.size() / 2] / copies[copies.size() / 2];
+    }, values);
+    return ran ? values[0] : NAN;
+}
+
+// glibc raises its mmap threshold the first time it frees a large mapped
+// block, which any load of a texture with a level of a few MiB does; from
+// then on smaller levels come from its heap, already faulted in. The
+// benchmarks start from that state, so that the order in which random
+// interleaving runs them does not change their figures.
+void PrimeHeap() {
+    void* block = std::malloc(std::size_t(16) << 20);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
 }
 
 // ---- Registration -------------------------------------------------------------
@@ -408,18 +539,18 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> bo
 }
 
 void RegisterAll(Inputs& in, double minTime) {
-    const std::size_t largest = std::max({in.rgba.size(), in.dxt1Blocks.size() * 8, in.dxt5Blocks.size() * 4});
-    g_copy = new CopyBuffers(largest);
+    const std::size_t decoded = static_cast<std::size_t>(kDecodeSide) * kDecodeSide * 4;
+    g_copy = new CopyBuffers(std::max(Inputs::RgbaPayload() + 128, decoded));
 
     auto memcpyWarm = [&](const std::string& name, std::size_t bytes) {
         Register(name, [bytes](benchmark::State& s) { BM_MemcpyWarm(s, bytes); }, minTime);
     };
-    memcpyWarm("memcpy_warm/R1", in.rgbaPayload);
-    memcpyWarm("memcpy_warm/R2", in.rgbPayload);
-    memcpyWarm("memcpy_warm/R3_dxt5", in.dxt5Payload);
-    memcpyWarm("memcpy_warm/R3_dxt1_cube", in.dxt1CubePayload);
-    memcpyWarm("memcpy_warm/W1", in.rgba.size());
-    const std::size_t r1 = in.rgbaPayload;
+    memcpyWarm("memcpy_warm/R1", Inputs::RgbaPayload());
+    memcpyWarm("memcpy_warm/R2", Inputs::RgbPayload());
+    memcpyWarm("memcpy_warm/R3_dxt5", Inputs::Dxt5Payload());
+    memcpyWarm("memcpy_warm/R3_dxt1_cube", Inputs::Dxt1CubePayload());
+    memcpyWarm("memcpy_warm/W1", Inputs::RgbaPayload() + 128);
+    const std::size_t r1 = Inputs::RgbaPayload();
     Register("memcpy_fresh/malloc", [r1](benchmark::State& s) {
         BM_MemcpyFresh(s, r1, [](std::size_t n) { return static_cast<unsigned char*>(std::malloc(n)); });
     }, minTime);
@@ -431,28 +562,32 @@ void RegisterAll(Inputs& in, double minTime) {
     }, minTime);
     Register("read_file/R1", [](benchmark::State& s) { BM_ReadFile(s); }, minTime);
 
-    Register("R1/dds_buffer_rgba", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, &in.rgba); }, minTime);
-    Register("R2/dds_buffer_rgb", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, &in.rgb); }, minTime);
-    Register("R3/dds_buffer_dxt5", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, &in.dxt5); }, minTime);
-    Register("R3/dds_buffer_dxt1_cube", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, &in.dxt1Cube); }, minTime);
+    Register("R1/dds_buffer_rgba", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, in.Rgba()); }, minTime);
+    Register("R2/dds_buffer_rgb", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, in.Rgb()); }, minTime);
+    Register("R3/dds_buffer_dxt5", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, in.Dxt5()); }, minTime);
+    Register("R3/dds_buffer_dxt1_cube", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, in.Dxt1Cube()); }, minTime);
     Register("R4/dds_file_rgba", [](benchmark::State& s) { BM_LoadDDSFile(s); }, minTime);
 
-    Register("W1/save_buffer_rgba", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, &in.rgba); }, minTime);
-    Register("W2/save_volume_64", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, &in.volumeSmall); }, minTime);
-    Register("W2/save_volume_256", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, &in.volumeLarge); }, minTime);
+    Register("W1/save_buffer_rgba", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Rgba()); }, minTime);
+    Register("W2/save_volume_64", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Volume(kVolumeSmall)); }, minTime);
+    Register("W2/save_volume_256", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Volume(kVolumeLarge)); }, minTime);
 
-    Register("M1/mng_200", [&in](benchmark::State& s) { BM_LoadMNG(s, &in.mngPath, kFrames); }, minTime);
+    Register("M1/mng_200", [](benchmark::State& s) { BM_LoadMNG(s, kFrames); }, minTime);
     Register("M1/png_decode_200", [](benchmark::State& s) { BM_DecodePNGStreams(s); }, minTime);
-    Register("M2/mng_400", [&in](benchmark::State& s) { BM_LoadMNG(s, &in.mngDoublePath, 2 * kFrames); }, minTime);
+    Register("M2/mng_400", [](benchmark::State& s) { BM_LoadMNG(s, 2 * kFrames); }, minTime);
 
-    Register("D1/change_format_dxt1", [&in](benchmark::State& s) {
-        BM_ChangeFormat(s, &in.dxt1Blocks, ZYNPixelImageFormat::DXT1);
+    Register("D1/change_format_dxt1", [](benchmark::State& s) { BM_ChangeFormat(s, ZYNPixelImageFormat::DXT1); }, minTime);
+    Register("D1/squish_dxt1", [](benchmark::State& s) { BM_SquishDecompress(s, ZYNPixelImageFormat::DXT1, 1); }, minTime);
+    Register("D1/change_format_dxt5", [](benchmark::State& s) { BM_ChangeFormat(s, ZYNPixelImageFormat::DXT5); }, minTime);
+    Register("D1/squish_dxt5", [](benchmark::State& s) { BM_SquishDecompress(s, ZYNPixelImageFormat::DXT5, 1); }, minTime);
+#ifdef ZYN_BENCH_OPENMP
+    Register("D1/squish_dxt1_threads", [](benchmark::State& s) {
+        BM_SquishDecompress(s, ZYNPixelImageFormat::DXT1, 0);
     }, minTime);
-    Register("D1/squish_dxt1", [&in](benchmark::State& s) { BM_SquishDecompress(s, &in.dxt1Blocks, squish::kDxt1); }, minTime);
-    Register("D1/change_format_dxt5", [&in](benchmark::State& s) {
-        BM_ChangeFormat(s, &in.dxt5Blocks, ZYNPixelImageFormat::DXT5);
+    Register("D1/squish_dxt5_threads", [](benchmark::State& s) {
+        BM_SquishDecompress(s, ZYNPixelImageFormat::DXT5, 0);
     }, minTime);
-    Register("D1/squish_dxt5", [&in](benchmark::State& s) { BM_SquishDecompress(s, &in.dxt5Blocks, squish::kDxt5); }, minTime);
+#endif
 }
 
 std::string MiB(std::size_t bytes) {
@@ -461,33 +596,48 @@ std::string MiB(std::size_t bytes) {
     return text;
 }
 
-void BuildTable(Table& table, const Inputs& in, const PeakMemory& peak, const std::string& dxt1Check,
-                const std::string& dxt5Check) {
-    const std::string r1 = MiB(in.rgbaPayload);
+double g_coldHeapCube = NAN;
+
+std::string DecodeCheck(ZYNPixelImageFormat format) {
+    auto found = g_decodeChecks.find(format);
+    return found == g_decodeChecks.end() ? "not checked" : found->second;
+}
+
+void BuildTable(Table& table, const PeakMemory& peak) {
+    const std::string r1 = MiB(Inputs::RgbaPayload());
     table.Reference("memcpy_warm/R1", "warm memcpy, " + r1);
     table.Relative("ref", "fresh malloc + memcpy, " + r1, "memcpy_fresh/malloc", {"memcpy_warm/R1"});
     table.Relative("ref", "fresh huge-page block + memcpy, " + r1, "memcpy_fresh/huge_page", {"memcpy_warm/R1"});
     table.Relative("ref", "fresh ZYNAllocatePixels + memcpy, " + r1, "memcpy_fresh/ZYNAllocatePixels", {"memcpy_warm/R1"});
     table.AtMost("R1", "DDS buffer, RGBA 4096^2 + mips (" + r1 + ")", "R1/dds_buffer_rgba", {"memcpy_warm/R1"}, 2.5);
-    table.AtMost("R2", "DDS buffer, RGB 4096^2 + mips (" + MiB(in.rgbPayload) + ")", "R2/dds_buffer_rgb",
+    table.AtMost("R2", "DDS buffer, RGB 4096^2 + mips (" + MiB(Inputs::RgbPayload()) + ")", "R2/dds_buffer_rgb",
                  {"memcpy_warm/R2"}, 2.5);
-    table.AtMost("R3", "DDS buffer, DXT5 4096^2 + mips (" + MiB(in.dxt5Payload) + ")", "R3/dds_buffer_dxt5",
+    table.AtMost("R3", "DDS buffer, DXT5 4096^2 + mips (" + MiB(Inputs::Dxt5Payload()) + ")", "R3/dds_buffer_dxt5",
                  {"memcpy_warm/R3_dxt5"}, 1.5);
-    table.AtMost("R3", "DDS buffer, DXT1 cube 1024 + mips (" + MiB(in.dxt1CubePayload) + ")",
+    table.AtMost("R3", "DDS buffer, DXT1 cube 1024 + mips (" + MiB(Inputs::Dxt1CubePayload()) + ")",
                  "R3/dds_buffer_dxt1_cube", {"memcpy_warm/R3_dxt1_cube"}, 1.5);
+    table.Value("R3", "  the same in a fresh process (cold glibc heap) / memcpy", g_coldHeapCube, NAN,
+                "every level of 128 KiB or more pays its page faults");
     table.AtMost("R4", "DDS file of R1, warm cache, vs R1 + read", "R4/dds_file_rgba",
                  {"R1/dds_buffer_rgba", "read_file/R1"}, 1.2);
     table.AtMost("W1", "save R1 texture into a buffer", "W1/save_buffer_rgba", {"memcpy_warm/W1"}, 2.5);
     table.PerUnitAtMost("W2", "save RGBA volume 256^2 x 256 vs x 64, per byte", "W2/save_volume_256",
-                        static_cast<double>(in.volumeLarge.size()), "W2/save_volume_64",
-                        static_cast<double>(in.volumeSmall.size()), 1.25);
+                        static_cast<double>(Inputs::VolumeBytes(kVolumeLarge)), "W2/save_volume_64",
+                        static_cast<double>(Inputs::VolumeBytes(kVolumeSmall)), 1.25);
     table.AtMost("M1", "MNG 200 frames 256^2 RGBA vs PNG decode alone", "M1/mng_200", {"M1/png_decode_200"}, 1.5);
     table.PerUnitAtMost("M2", "MNG 400 frames vs 200, per frame", "M2/mng_400", 2.0 * kFrames, "M1/mng_200",
                         kFrames, 1.2);
-    table.Speedup("D1", "ChangeFormat DXT1 -> RGBA 2048^2 vs libsquish", "D1/change_format_dxt1", "D1/squish_dxt1",
-                  2.0, dxt1Check);
-    table.Speedup("D1", "ChangeFormat DXT5 -> RGBA 2048^2 vs libsquish", "D1/change_format_dxt5", "D1/squish_dxt5",
-                  2.0, dxt5Check);
+    table.Speedup("D1", "ChangeFormat DXT1 -> RGBA 2048^2 vs libsquish, 1 thread", "D1/change_format_dxt1",
+                  "D1/squish_dxt1", 2.0, DecodeCheck(ZYNPixelImageFormat::DXT1));
+    table.Speedup("D1", "ChangeFormat DXT5 -> RGBA 2048^2 vs libsquish, 1 thread", "D1/change_format_dxt5",
+                  "D1/squish_dxt5", 2.0, DecodeCheck(ZYNPixelImageFormat::DXT5));
+#ifdef ZYN_BENCH_OPENMP
+    const std::string threads = std::to_string(g_defaultOpenMPThreads);
+    table.Relative("D1", "  libsquish DXT1 with " + threads + " OpenMP threads / ChangeFormat", "D1/squish_dxt1_threads",
+                   {"D1/change_format_dxt1"});
+    table.Relative("D1", "  libsquish DXT5 with " + threads + " OpenMP threads / ChangeFormat", "D1/squish_dxt5_threads",
+                   {"D1/change_format_dxt5"});
+#endif
     table.Value("P1", "peak memory of R1 / pixel bytes (with the DDS buffer)", peak.withInput, 2.2, peak.note);
     table.Value("P1", "  the load alone, above the DDS buffer", peak.loadOnly, NAN, "");
 }
@@ -495,11 +645,9 @@ void BuildTable(Table& table, const Inputs& in, const PeakMemory& peak, const st
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The peak-memory child starts before anything large exists here.
-    PeakMemory peak = MeasurePeakMemory();
-
     bool quick = false;
     bool keepFiles = false;
+    bool peakMemory = true;
     std::vector<char*> args;
     args.push_back(argv[0]);
     bool hasRepetitions = false;
@@ -513,13 +661,25 @@ int main(int argc, char** argv) {
             keepFiles = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--no-peak-memory") == 0) {
+            peakMemory = false;
+            continue;
+        }
         if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) hasRepetitions = true;
         if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) hasInterleaving = true;
         args.push_back(argv[i]);
     }
+    // The peak-memory child starts before anything large exists here.
+    PeakMemory peak;
+    if (peakMemory) {
+        peak = MeasurePeakMemory();
+        g_coldHeapCube = MeasureColdHeapCube();
+    }
+    PrimeHeap();
+
     // Repetitions interleaved at random, so that a slow spell of the machine
     // hits figure and reference alike; the table takes the median.
-    std::string repetitions = quick ? "--benchmark_repetitions=3" : "--benchmark_repetitions=5";
+    std::string repetitions = quick ? "--benchmark_repetitions=3" : "--benchmark_repetitions=7";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     if (!hasRepetitions) args.push_back(repetitions.data());
     if (!hasInterleaving) args.push_back(interleave.data());
@@ -529,34 +689,28 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
-    Inputs inputs;
-    inputs.keepFiles = keepFiles;
+#ifdef ZYN_BENCH_OPENMP
+    g_defaultOpenMPThreads = omp_get_max_threads();
+#endif
+    int status = 0;
     try {
-        MakeInputs(inputs);
+        Inputs inputs;
+        if (keepFiles) inputs.KeepFiles();
+        g_inputs = &inputs;
+        RegisterAll(inputs, quick ? 0.1 : 0.25);
+        ResultCollector collector;
+        benchmark::RunSpecifiedBenchmarks(&collector);
+        benchmark::Shutdown();
+
+        Table table(collector);
+        BuildTable(table, peak);
+        table.Print(stdout);
+        g_inputs = nullptr;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zyn_bench: %s\n", error.what());
-        return 1;
-    }
-    g_inputs = &inputs;
-
-    std::fprintf(stderr, "checking DXT decoding against libsquish...\n");
-    const std::string dxt1Check = CompareWithSquish(inputs.dxt1Blocks, ZYNPixelImageFormat::DXT1, squish::kDxt1);
-    const std::string dxt5Check = CompareWithSquish(inputs.dxt5Blocks, ZYNPixelImageFormat::DXT5, squish::kDxt5);
-
-    RegisterAll(inputs, quick ? 0.1 : 0.25);
-    ResultCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-
-    Table table(collector);
-    BuildTable(table, inputs, peak, dxt1Check, dxt5Check);
-    table.Print(stdout);
-
-    if (!inputs.keepFiles) {
-        std::error_code ignored;
-        std::filesystem::remove_all(inputs.directory, ignored);
+        status = 1;
     }
     delete g_copy;
     // A timing is a measurement, not a test: missing a target is no failure.
-    return 0;
+    return status;
 }

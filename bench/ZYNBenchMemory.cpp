@@ -33,7 +33,9 @@ long long ReadStatusField(const char* field) {
 
 }  // namespace
 
-WarmBuffer::WarmBuffer(std::size_t size) : m_data(static_cast<unsigned char*>(std::malloc(size ? size : 1))), m_size(size) {
+WarmBuffer::WarmBuffer(std::size_t size, bool hugePages)
+    : m_data(hugePages ? AllocateHugePageBlock(size) : static_cast<unsigned char*>(std::malloc(size ? size : 1))),
+      m_size(size) {
     if (!m_data) throw std::bad_alloc();
     std::memset(m_data, 0x5A, size);
 }

@@ -12,7 +12,10 @@ namespace ZYNBench {
 // no page fault: the floor for moving bytes.
 class WarmBuffer {
 public:
-    explicit WarmBuffer(std::size_t size);
+    // With hugePages the block is aligned and advised for transparent huge
+    // pages: the kernel copies file data into such a block about three times
+    // as fast as into 4 KiB pages, so that is the floor for a read.
+    explicit WarmBuffer(std::size_t size, bool hugePages = false);
     ~WarmBuffer();
     WarmBuffer(const WarmBuffer&) = delete;
     WarmBuffer& operator=(const WarmBuffer&) = delete;
