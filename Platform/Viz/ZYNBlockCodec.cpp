@@ -188,7 +188,7 @@ void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, i
         DecodeFormat<3>(blocks, format, width, height, ddsOrder, pixels);
 }
 
-bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format,
+bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format, bool fast,
             std::uint8_t* blocks) {
     int flags;
     switch (format) {
@@ -199,6 +199,7 @@ bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelIma
         default: return false;
     }
     if (!rgbaTopFirst || !blocks || width <= 0 || height <= 0) return false;
+    flags |= fast ? squish::kColourRangeFit : squish::kColourClusterFit;
     // Block by block on the caller's thread (the whole-image entry point of
     // the encoder may start threads of its own). Pixels outside the picture
     // are masked out, as the whole-image entry point does.

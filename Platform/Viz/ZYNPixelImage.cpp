@@ -14,6 +14,10 @@
 std::atomic<ZYNMetaClass*> ZYNPixelImage::meta_object{nullptr};
 
 namespace {
+std::atomic<int> g_blockEncoding{static_cast<int>(ZYNBlockEncoding::Clustered)};
+}
+
+namespace {
 
 // Record of a pixel image in a streamer: tag, version, then the fields.
 constexpr unsigned int kRecordTag = 0x5A504958u;  // "ZPIX"
@@ -117,7 +121,8 @@ unsigned char* ConvertToBlocks(const unsigned char* pixels, int width, int heigh
         ZYNPixels::FlipRows(rgba.get(), static_cast<std::size_t>(width) * 4u, height);
     }
     ScratchBuffer blocks(size);
-    if (!blocks.get() || !ZYNBlocks::Encode(rgba.get(), width, height, to, blocks.get())) return nullptr;
+    bool fast = ZYNPixelImage::GetBlockEncoding() == ZYNBlockEncoding::Range;
+    if (!blocks.get() || !ZYNBlocks::Encode(rgba.get(), width, height, to, fast, blocks.get())) return nullptr;
     if (progression == ZYNLineProgression::Library) ZYNBlocks::FlipGrid(blocks.get(), to, width, height);
     return blocks.release();
 }
@@ -376,6 +381,15 @@ std::size_t ZYNPixelImage::ComputePixelBufferSize(int width, int height, ZYNPixe
 
 std::size_t ZYNPixelImage::GetPixelBufferSize() const {
     return m_pixels ? ComputePixelBufferSize(m_width, m_height, m_format) : 0;
+}
+
+void ZYNPixelImage::SetBlockEncoding(ZYNBlockEncoding encoding) {
+    if (encoding == ZYNBlockEncoding::Clustered || encoding == ZYNBlockEncoding::Range)
+        g_blockEncoding.store(static_cast<int>(encoding), std::memory_order_relaxed);
+}
+
+ZYNBlockEncoding ZYNPixelImage::GetBlockEncoding() {
+    return static_cast<ZYNBlockEncoding>(g_blockEncoding.load(std::memory_order_relaxed));
 }
 
 // ---- copies and conversions ------------------------------------------------

@@ -125,6 +125,11 @@ public:
     unsigned int GetModificationCount() const;
     int IsReadOnly() const;
 
+    // The block encoder's search for every ChangeFormat into a block format
+    // in the process, from any thread; Clustered until changed.
+    static void SetBlockEncoding(ZYNBlockEncoding encoding);
+    static ZYNBlockEncoding GetBlockEncoding();
+
     // Reads an image file; "PNG" (any case) is the one format name known.
     static ZYNPixelImage* CreateFromFile(const ZYNString& formatName, const ZYNString& path,
                                          ZYNReadOnlyState state, int reserved);

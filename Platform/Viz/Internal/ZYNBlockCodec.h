@@ -29,7 +29,8 @@ void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, i
 // Encodes RGBA pixels given top row first into blocks in DDS order. DXT1
 // ignores alpha; DXT1A makes pixels with alpha below 128 transparent.
 // Runs on the caller's thread; false for a format that is not a block format.
-bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format,
+// fast picks the range fit over the cluster fit.
+bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format, bool fast,
             std::uint8_t* blocks);
 
 // Turns the padded block grid upside down in place (DDS order <-> Library order).
