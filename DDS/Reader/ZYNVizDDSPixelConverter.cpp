@@ -4,6 +4,11 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZYN_DDS_HAVE_SSSE3_ROWS 1
+#endif
+
 namespace {
 
 // round(value * 255 / maximum), exact for every 32-bit maximum.
@@ -41,13 +46,18 @@ struct ZYNVizDDSPixelRows {
         std::uint32_t x = 0;
         if constexpr (std::endian::native == std::endian::little) {
             for (; x + 4 <= width; x += 4, source += 12, output += 12) {
-                std::uint32_t w[3];
-                std::memcpy(w, source, 12);
-                const std::uint32_t o[3] = {
-                    ((w[0] >> 16) & 0xFFu) | (w[0] & 0xFF00u) | ((w[0] & 0xFFu) << 16) | ((w[1] & 0xFF00u) << 16),
-                    (w[1] & 0xFFu) | ((w[0] >> 24) << 8) | ((w[2] & 0xFFu) << 16) | (w[1] & 0xFF000000u),
-                    ((w[1] >> 16) & 0xFFu) | ((w[2] >> 24) << 8) | (w[2] & 0xFF0000u) | ((w[2] & 0xFF00u) << 16)};
-                std::memcpy(output, o, 12);
+                std::uint32_t w0, w1, w2;
+                std::memcpy(&w0, source, 4);
+                std::memcpy(&w1, source + 4, 4);
+                std::memcpy(&w2, source + 8, 4);
+                const std::uint32_t o0 =
+                    ((w0 >> 16) & 0xFFu) | (w0 & 0xFF00u) | ((w0 & 0xFFu) << 16) | ((w1 & 0xFF00u) << 16);
+                const std::uint32_t o1 = (w1 & 0xFFu) | ((w0 >> 24) << 8) | ((w2 & 0xFFu) << 16) | (w1 & 0xFF000000u);
+                const std::uint32_t o2 =
+                    ((w1 >> 16) & 0xFFu) | ((w2 >> 24) << 8) | (w2 & 0xFF0000u) | ((w2 & 0xFF00u) << 16);
+                std::memcpy(output, &o0, 4);
+                std::memcpy(output + 4, &o1, 4);
+                std::memcpy(output + 8, &o2, 4);
             }
         }
         for (; x < width; ++x, source += 3, output += 3) {
@@ -55,6 +65,33 @@ struct ZYNVizDDSPixelRows {
             output[1] = source[1];
             output[2] = source[0];
         }
+    }
+
+#ifdef ZYN_DDS_HAVE_SSSE3_ROWS
+    // The same with one byte shuffle for four pixels, where the processor has
+    // it. Loads and stores are 16 bytes wide, 12 of them new: the loop stops
+    // while 18 bytes of the row are left, so that no access leaves the row.
+    __attribute__((target("ssse3"))) static void SwapBGRRowSSSE3(const Plan&, const unsigned char* source,
+                                                                 unsigned char* output, std::uint32_t width) {
+        const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+        std::uint32_t x = 0;
+        for (; x + 6 <= width; x += 4, source += 12, output += 12) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(output), _mm_shuffle_epi8(pixels, order));
+        }
+        for (; x < width; ++x, source += 3, output += 3) {
+            output[0] = source[2];
+            output[1] = source[1];
+            output[2] = source[0];
+        }
+    }
+#endif
+
+    static RowRoutine PickSwapBGR() {
+#ifdef ZYN_DDS_HAVE_SSSE3_ROWS
+        if (__builtin_cpu_supports("ssse3")) return SwapBGRRowSSSE3;
+#endif
+        return SwapBGRRow;
     }
 
     // The common 32-bit layout B, G, R, A into R, G, B, A: one 32-bit word a
@@ -217,7 +254,7 @@ ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uin
         if (inOrder) {
             m_row = ZYNVizDDSPixelRows::CopyRow;
         } else if (bgr && channelCount == 3 && sourceBytes == 3) {
-            m_row = ZYNVizDDSPixelRows::SwapBGRRow;
+            m_row = ZYNVizDDSPixelRows::PickSwapBGR();
         } else if (bgra) {
             m_row = ZYNVizDDSPixelRows::SwapBGRARow;
         } else {
