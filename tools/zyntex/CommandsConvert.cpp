@@ -198,7 +198,7 @@ JobResult ConvertPNGToDDS(const std::string& input, const std::string& output, c
     BuildRequest request;
     request.pictures = {picture.Get()};
     request.names = {input};
-    request.format = options.format.value_or(picture->GetFormat());
+    request.format = options.format.value_or(CarrierFormat(picture->GetFormat()));
     request.mipmaps = options.mipmaps;
     Ref<ZYNTexturePixelImage> texture;
     if (!BuildTexture(request, texture, error)) return JobResult::Failure(input + ": " + error);
