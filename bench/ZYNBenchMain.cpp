@@ -7,6 +7,7 @@
 // flags (--benchmark_filter, --benchmark_out=FILE ...) pass through.
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <squish.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,10 +25,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#ifdef ZYN_BENCH_OPENMP
-#include <omp.h>
-#endif
 
 #include "ZYNBenchInputs.h"
 #include "ZYNBenchMemory.h"
@@ -394,15 +391,26 @@ void BM_ChangeFormat(benchmark::State& state, ZYNPixelImageFormat format) {
 
 // libsquish as packaged here decodes with OpenMP threads. ChangeFormat runs
 // on the caller's thread, so the target compares with one thread; the run
-// with libsquish's default thread count is shown beside it.
+// with libsquish's default thread count is shown beside it. The OpenMP
+// runtime is the one libsquish brought into the process, found by name, so
+// that the setting reaches it whichever compiler built this program.
+using SetThreads = void (*)(int);
+using GetThreads = int (*)();
+SetThreads g_ompSetThreads = nullptr;
 int g_defaultOpenMPThreads = 0;
 
+void FindOpenMP() {
+    g_ompSetThreads = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    auto get = reinterpret_cast<GetThreads>(::dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+    if (!g_ompSetThreads || !get) {
+        g_ompSetThreads = nullptr;
+        return;
+    }
+    g_defaultOpenMPThreads = get();
+}
+
 void SetSquishThreads(int threads) {
-#ifdef ZYN_BENCH_OPENMP
-    omp_set_num_threads(threads > 0 ? threads : g_defaultOpenMPThreads);
-#else
-    (void)threads;
-#endif
+    if (g_ompSetThreads) g_ompSetThreads(threads > 0 ? threads : g_defaultOpenMPThreads);
 }
 
 void BM_SquishDecompress(benchmark::State& state, ZYNPixelImageFormat format, int threads) {
@@ -580,14 +588,14 @@ void RegisterAll(Inputs& in, double minTime) {
     Register("D1/squish_dxt1", [](benchmark::State& s) { BM_SquishDecompress(s, ZYNPixelImageFormat::DXT1, 1); }, minTime);
     Register("D1/change_format_dxt5", [](benchmark::State& s) { BM_ChangeFormat(s, ZYNPixelImageFormat::DXT5); }, minTime);
     Register("D1/squish_dxt5", [](benchmark::State& s) { BM_SquishDecompress(s, ZYNPixelImageFormat::DXT5, 1); }, minTime);
-#ifdef ZYN_BENCH_OPENMP
-    Register("D1/squish_dxt1_threads", [](benchmark::State& s) {
-        BM_SquishDecompress(s, ZYNPixelImageFormat::DXT1, 0);
-    }, minTime);
-    Register("D1/squish_dxt5_threads", [](benchmark::State& s) {
-        BM_SquishDecompress(s, ZYNPixelImageFormat::DXT5, 0);
-    }, minTime);
-#endif
+    if (g_ompSetThreads && g_defaultOpenMPThreads > 1) {
+        Register("D1/squish_dxt1_threads", [](benchmark::State& s) {
+            BM_SquishDecompress(s, ZYNPixelImageFormat::DXT1, 0);
+        }, minTime);
+        Register("D1/squish_dxt5_threads", [](benchmark::State& s) {
+            BM_SquishDecompress(s, ZYNPixelImageFormat::DXT5, 0);
+        }, minTime);
+    }
 }
 
 std::string MiB(std::size_t bytes) {
@@ -631,13 +639,13 @@ void BuildTable(Table& table, const PeakMemory& peak) {
                   "D1/squish_dxt1", 2.0, DecodeCheck(ZYNPixelImageFormat::DXT1));
     table.Speedup("D1", "ChangeFormat DXT5 -> RGBA 2048^2 vs libsquish, 1 thread", "D1/change_format_dxt5",
                   "D1/squish_dxt5", 2.0, DecodeCheck(ZYNPixelImageFormat::DXT5));
-#ifdef ZYN_BENCH_OPENMP
-    const std::string threads = std::to_string(g_defaultOpenMPThreads);
-    table.Relative("D1", "  libsquish DXT1 with " + threads + " OpenMP threads / ChangeFormat", "D1/squish_dxt1_threads",
-                   {"D1/change_format_dxt1"});
-    table.Relative("D1", "  libsquish DXT5 with " + threads + " OpenMP threads / ChangeFormat", "D1/squish_dxt5_threads",
-                   {"D1/change_format_dxt5"});
-#endif
+    if (g_ompSetThreads && g_defaultOpenMPThreads > 1) {
+        const std::string threads = std::to_string(g_defaultOpenMPThreads);
+        table.Relative("D1", "  libsquish DXT1 with " + threads + " OpenMP threads / ChangeFormat",
+                       "D1/squish_dxt1_threads", {"D1/change_format_dxt1"});
+        table.Relative("D1", "  libsquish DXT5 with " + threads + " OpenMP threads / ChangeFormat",
+                       "D1/squish_dxt5_threads", {"D1/change_format_dxt5"});
+    }
     table.Value("P1", "peak memory of R1 / pixel bytes (with the DDS buffer)", peak.withInput, 2.2, peak.note);
     table.Value("P1", "  the load alone, above the DDS buffer", peak.loadOnly, NAN, "");
 }
@@ -689,9 +697,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
-#ifdef ZYN_BENCH_OPENMP
-    g_defaultOpenMPThreads = omp_get_max_threads();
-#endif
+    FindOpenMP();
     int status = 0;
     try {
         Inputs inputs;
