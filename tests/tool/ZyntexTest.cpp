@@ -402,6 +402,18 @@ TEST_F(Zyntex, MipChainIsTheBoxFilterOfEachLevelAbove) {
     EXPECT_EQ(PixelBytes(*level0), PixelBytes(*original));
     EXPECT_EQ(TopFirstBytes(level1.get(), 3), BoxOf(level0.get(), 3));
     EXPECT_EQ(TopFirstBytes(level2.get(), 3), BoxOf(level1.get(), 3));
+
+    // The preview puts the levels side by side, tops aligned.
+    ASSERT_EQ(Tool({"preview", dds, "-o", Path("chain.png")}).status, 0);
+    Image chain = LoadPNG(Path("chain.png"));
+    ASSERT_TRUE(chain);
+    int width = 0, height = 0;
+    chain->GetSize(width, height);
+    EXPECT_EQ(width, 5 + 2 + 1);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(mngtest::PixelAt(chain.get(), 6, 0), mngtest::PixelAt(level1.get(), 1, 0));
+    EXPECT_EQ(mngtest::PixelAt(chain.get(), 7, 0), mngtest::PixelAt(level2.get(), 0, 0));
+    EXPECT_EQ(mngtest::PixelAt(chain.get(), 7, 2), mngtest::Bytes({0, 0, 0}));
 }
 
 const mngtest::Bytes kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
@@ -489,6 +501,17 @@ TEST_F(Zyntex, MipMappedVolumeHalvesDepthToo) {
         ASSERT_TRUE(slice) << name;
         EXPECT_EQ(mngtest::PixelAt(slice.get(), 0, 0)[0], value) << name;
     }
+
+    // The preview shows the four full-size slices in a 2 x 2 grid.
+    ASSERT_EQ(Tool({"preview", Path("fog.dds"), "-o", Path("grid.png")}).status, 0);
+    Image grid = LoadPNG(Path("grid.png"));
+    ASSERT_TRUE(grid);
+    int width = 0, height = 0;
+    grid->GetSize(width, height);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 8);
+    for (int slice = 0; slice < 4; ++slice)
+        EXPECT_EQ(mngtest::PixelAt(grid.get(), (slice % 2) * 4 + 1, (slice / 2) * 4 + 2)[0], values[slice]) << slice;
 }
 
 // ---- check: the library's reasons, word for word ---------------------------
