@@ -416,6 +416,30 @@ TEST_F(Zyntex, MipChainIsTheBoxFilterOfEachLevelAbove) {
     EXPECT_EQ(mngtest::PixelAt(chain.get(), 7, 2), mngtest::Bytes({0, 0, 0}));
 }
 
+TEST_F(Zyntex, DDSToDDSChangesTheFormatOfEveryPictureAndAddsChains) {
+    MakePNG(Path("a.png"), 8, 4, ZYNPixelImageFormat::RGBA, Pattern);
+    ASSERT_EQ(Tool({"convert", Path("a.png"), "-o", Path("plain.dds")}).status, 0);
+    ASSERT_EQ(Tool({"convert", Path("plain.dds"), "-o", Path("chain.dds"), "--mipmaps", "--format", "DXT5"}).status, 0);
+    const Json chain = ParseJson(Tool({"info", "--json", Path("chain.dds")}).out)[0];
+    EXPECT_EQ(chain["type"].String(), "MipMapped");
+    EXPECT_EQ(chain["format"].String(), "DXT5");
+    EXPECT_EQ(chain["levels"].Number(), 4);
+
+    const Outcome back = Tool({"convert", Path("chain.dds"), "-o", Path("la.dds"), "--format", "LA"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const Json la = ParseJson(Tool({"info", "--json", Path("la.dds")}).out)[0];
+    EXPECT_EQ(la["type"].String(), "MipMapped");
+    EXPECT_EQ(la["format"].String(), "LA");
+    EXPECT_EQ(la["levels"].Number(), 4);
+    // Every level was converted, not only the first.
+    ASSERT_EQ(Tool({"extract", Path("la.dds"), "-o", Path("la")}).status, 0);
+    for (const char* level : {"la_level00.png", "la_level03.png"}) {
+        Image image = LoadPNG(Path(std::string("la/") + level));
+        ASSERT_TRUE(image) << level;
+        EXPECT_EQ(image->GetFormat(), ZYNPixelImageFormat::LA) << level;
+    }
+}
+
 const mngtest::Bytes kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
 TEST_F(Zyntex, CubeMapFromSixFacesShowsAsACross) {
