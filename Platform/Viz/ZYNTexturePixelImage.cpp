@@ -11,6 +11,26 @@ namespace {
 // its exported name: this library does not link it.
 using SaveIntoDDSFile = HRESULT (*)(const ZYNUnicodeString&, ZYNTexturePixelImage*);
 constexpr const char* kDDSWriterName = "SaveTextureIntoDDSFile";
+// The library's name, to find it also when it was loaded with local symbols.
+// RTLD_NOLOAD: only a library already in the process is ever used.
+constexpr const char* kTextureLibraryName = "libZYNVisTextureObjects.so.0";
+
+// Calls the writer if the process holds it; 0 on S_OK, 1 otherwise.
+int CallDDSWriter(const ZYNString& path, ZYNTexturePixelImage* texture) {
+    void* symbol = ::dlsym(RTLD_DEFAULT, kDDSWriterName);
+    void* library = nullptr;
+    if (!symbol) {
+        library = ::dlopen(kTextureLibraryName, RTLD_LAZY | RTLD_NOLOAD);
+        if (library) symbol = ::dlsym(library, kDDSWriterName);
+    }
+    int result = 1;
+    if (symbol) {
+        SaveIntoDDSFile save = reinterpret_cast<SaveIntoDDSFile>(symbol);
+        result = save(ZYNUnicodeString(path.CastToCharPtr()), texture) == S_OK ? 0 : 1;
+    }
+    if (library) ::dlclose(library);
+    return result;
+}
 }  // namespace
 
 ZYNTexturePixelImage::ZYNTexturePixelImage(int width, int height, ZYNPixelImageFormat format)
@@ -78,10 +98,7 @@ ZYNPixelImage* ZYNTexturePixelImage::Duplicate(ZYNPixelImageFormat format) {
 int ZYNTexturePixelImage::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
     if (formatName.Compare("DDS") != 0 && formatName.Compare("dds") != 0)
         return ZYNPixelImage::WriteToFile(formatName, path);
-    void* symbol = ::dlsym(RTLD_DEFAULT, kDDSWriterName);
-    if (!symbol) return 1;
-    SaveIntoDDSFile save = reinterpret_cast<SaveIntoDDSFile>(symbol);
-    return save(ZYNUnicodeString(path.CastToCharPtr()), this) == S_OK ? 0 : 1;
+    return CallDDSWriter(path, this);
 }
 
 int ZYNTexturePixelImage::Destroy() {
