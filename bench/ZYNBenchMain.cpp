@@ -1,7 +1,8 @@
 // The benchmark table: every figure is a ratio against a reference measured
 // in the same process and run, since absolute times drift between runs.
 //
-//   zyn_bench [--quick] [--keep-files] [Google Benchmark flags...]
+//   zyn_bench [--quick] [--keep-files] [--no-peak-memory] [--markdown FILE]
+//             [Google Benchmark flags...]
 //
 // Prints one line a figure with its ratio and target; Google Benchmark's own
 // flags (--benchmark_filter, --benchmark_out=FILE ...) pass through.
@@ -656,6 +657,7 @@ int main(int argc, char** argv) {
     bool quick = false;
     bool keepFiles = false;
     bool peakMemory = true;
+    std::string markdownPath;
     std::vector<char*> args;
     args.push_back(argv[0]);
     bool hasRepetitions = false;
@@ -667,6 +669,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--keep-files") == 0) {
             keepFiles = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--markdown") == 0 && i + 1 < argc) {
+            markdownPath = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--no-peak-memory") == 0) {
@@ -711,6 +717,14 @@ int main(int argc, char** argv) {
         Table table(collector);
         BuildTable(table, peak);
         table.Print(stdout);
+        if (!markdownPath.empty()) {
+            if (std::FILE* markdown = std::fopen(markdownPath.c_str(), "w")) {
+                table.PrintMarkdown(markdown);
+                std::fclose(markdown);
+            } else {
+                std::fprintf(stderr, "zyn_bench: cannot write %s\n", markdownPath.c_str());
+            }
+        }
         g_inputs = nullptr;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zyn_bench: %s\n", error.what());

@@ -137,6 +137,16 @@ void Table::Print(std::FILE* out) const {
     std::fprintf(out, "\n%d of %d targets met.\n", met, targets);
 }
 
+void Table::PrintMarkdown(std::FILE* out) const {
+    std::fprintf(out, "| fig | what | ratio | target | met | time | note |\n|---|---|---|---|---|---|---|\n");
+    for (const Line& line : m_lines) {
+        std::string ratio = std::isnan(line.ratio) ? "n/a" : Format("%.2f", line.ratio);
+        const char* met = line.met == 1 ? "yes" : line.met == 0 ? "**no**" : "";
+        std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s |\n", line.figure.c_str(), line.what.c_str(),
+                     ratio.c_str(), line.target.c_str(), met, Milliseconds(line.seconds).c_str(), line.note.c_str());
+    }
+}
+
 bool Table::AllMet() const {
     return std::all_of(m_lines.begin(), m_lines.end(),
                        [](const Line& line) { return line.target.empty() || line.met == 1; });

@@ -52,6 +52,8 @@ public:
                const std::string& note);
 
     void Print(std::FILE* out) const;
+    // The same lines as a Markdown table, for docs/performance.md.
+    void PrintMarkdown(std::FILE* out) const;
     bool AllMet() const;
 
 private:
