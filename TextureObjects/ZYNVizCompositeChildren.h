@@ -50,7 +50,7 @@ inline bool IsDDSFormatName(const ZYNString& formatName) {
     return formatName.Compare("DDS") == 0 || formatName.Compare("dds") == 0;
 }
 
-// Both Stream overloads of every record: the version 0 and the stream format.
+// The head of every record: the version, 0, then the stream format.
 inline void WriteRecordHead(ZYNStreamer& streamer, ZYNStreamFormat format) {
     streamer.WriteInt(0, 0);
     streamer.WriteInt(static_cast<int>(format), 0);
