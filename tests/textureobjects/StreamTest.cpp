@@ -104,6 +104,18 @@ TEST(Stream, EveryCompositeReadsBackWhatItWrote) {
     }
 }
 
+TEST(Stream, OddSizedChainsAndTrailingOneByOneLevelsReadBack) {
+    // 5 x 3 halves to 2 x 1, then 1 x 1, then any number of 1 x 1.
+    Held<ZYNVizTextureWithMipMap> texture(new ZYNVizTextureWithMipMap(5, 3, Format::RGB));
+    FillChain(texture.get(), 5, 3, Format::RGB, 5, 11);
+    ASSERT_EQ(texture->GetMipMapCount(), 5u);
+    ZYNStreamer streamer;
+    texture->Stream(streamer, 0);
+    Held<ZYNVizTextureWithMipMap> copy(new ZYNVizTextureWithMipMap(8, 8, Format::L));
+    copy->UnStream(streamer);
+    ExpectSameContent(texture.get(), copy.get());
+}
+
 TEST(Stream, ReadingGivesUpTheChildrenHeldBefore) {
     for (const StreamKind& kind : kStreamKinds) {
         SCOPED_TRACE(kind.name);
