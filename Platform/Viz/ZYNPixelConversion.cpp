@@ -1,7 +1,10 @@
 #include "Internal/ZYNPixelConversion.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "packed RGBA words assume a little-endian host");
 
 namespace ZYNPixels {
 
@@ -79,14 +82,42 @@ void ConvertRow(const std::uint8_t* source, std::uint8_t* destination, int width
         Store<Source, Destination>(destination, Load<Source>(source));
 }
 
+// Luminance of at least 128: for colour, the rounded Rec. 601 sum compared
+// before the division.
+template <int Source>
+inline bool IsWhite(const Pixel& pixel) {
+    if constexpr (Source <= 2)
+        return pixel.r >= 128u;
+    else
+        return 299u * pixel.r + 587u * pixel.g + 114u * pixel.b + 500u >= 128000u;
+}
+
+// RGB to RGBA a word at a time: each load takes the next pixel's first byte
+// too, which the alpha then covers; the last pixel is read bytewise so no
+// load passes the end of the row.
+template <>
+void ConvertRow<3, 4>(const std::uint8_t* source, std::uint8_t* destination, int width) {
+    int x = 0;
+    for (; x + 1 < width; ++x, source += 3, destination += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, source, 4);
+        word |= 0xFF000000u;
+        std::memcpy(destination, &word, 4);
+    }
+    if (x < width) Store<3, 4>(destination, Load<3>(source));
+}
+
 // A set bit is a white pixel; a pixel is white when its luminance is at
 // least half the range.
 template <int Source>
 void RowToBW(const std::uint8_t* source, std::uint8_t* destination, int width) {
-    std::memset(destination, 0, (static_cast<std::size_t>(width) + 7u) / 8u);
-    for (int x = 0; x < width; ++x, source += Source)
-        if (Gray<Source>(Load<Source>(source)) >= 128u)
-            destination[x >> 3] = static_cast<std::uint8_t>(destination[x >> 3] | (0x80u >> (x & 7)));
+    for (int x = 0; x < width; x += 8) {
+        int count = width - x < 8 ? width - x : 8;
+        unsigned byte = 0;
+        for (int k = 0; k < count; ++k, source += Source)
+            byte |= (IsWhite<Source>(Load<Source>(source)) ? 0x80u : 0u) >> k;
+        *destination++ = static_cast<std::uint8_t>(byte);
+    }
 }
 
 template <int Destination>
