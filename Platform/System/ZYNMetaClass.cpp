@@ -92,21 +92,27 @@ ZYNMetaClass* fct_RetrieveMetaObject(const char* className, ENUMTypeOfClass type
     if (!className) return nullptr;
     MetaClassRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    auto found = registry.classes.find(className);
-    if (found != registry.classes.end()) return found->second;
-
-    ZYNMetaClass* meta = new (std::nothrow)
-        ZYNMetaClass(className, type, baseMetaClass, interfaceName, frameworkName, instanceSize);
-    if (!meta) return nullptr;
-    if (!meta->m_name || !meta->m_interfaceName || !meta->m_framework) {
-        delete meta;
-        return nullptr;
-    }
+    // Memory short while looking up or recording: no meta-class, no exception.
     try {
-        registry.classes.emplace(className, meta);
+        std::string key(className);
+        auto found = registry.classes.find(key);
+        if (found != registry.classes.end()) return found->second;
+
+        ZYNMetaClass* meta = new (std::nothrow)
+            ZYNMetaClass(className, type, baseMetaClass, interfaceName, frameworkName, instanceSize);
+        if (!meta) return nullptr;
+        if (!meta->m_name || !meta->m_interfaceName || !meta->m_framework) {
+            delete meta;
+            return nullptr;
+        }
+        try {
+            registry.classes.emplace(std::move(key), meta);
+        } catch (...) {
+            delete meta;
+            return nullptr;
+        }
+        return meta;
     } catch (...) {
-        delete meta;
         return nullptr;
     }
-    return meta;
 }
