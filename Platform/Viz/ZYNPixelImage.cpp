@@ -187,10 +187,9 @@ ZYNPixelImage::ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, 
       m_readOnly(0),
       m_modifications(0) {
     std::size_t size = ComputePixelBufferSize(width, height, format);
-    if (!pixels) {
-        if (size) m_pixels = ZYNAllocateZeroedPixels(size);
-        return;
-    }
+    // No buffer: an image of that size and format without pixels, which
+    // costs nothing (the base of a composite, a record about to be read).
+    if (!pixels) return;
     if (mode == ZYNDeallocatePixels::TakeOver) {
         // The buffer is the image's from now on, also when it cannot be used.
         if (size)

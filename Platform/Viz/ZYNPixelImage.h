@@ -41,8 +41,9 @@ public:
     // Pixels allocated black (all bytes zero), untouched pages cost no memory.
     ZYNPixelImage(int width, int height, ZYNPixelImageFormat format);
     // Pixels given by the caller; mode says who frees them. A null buffer
-    // gives black pixels; with TakeOver a buffer the image cannot use (size
-    // not positive or too large) is freed at once.
+    // gives an image of that size and format without pixels, allocating
+    // nothing; with TakeOver a buffer the image cannot use (size not positive
+    // or too large) is freed at once.
     ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
                   ZYNDeallocatePixels mode);
     // Copies pixels and format; a read-only lock is not carried over.

@@ -81,6 +81,16 @@ TEST(PixelImage, SizesPastTheLimitAreCreationFailures) {
     EXPECT_EQ(refused->GetPixelsToRead(), nullptr);
     refused->Release();
 
+    // No buffer given: size and format kept, no pixels, nothing allocated.
+    ZYNPixelImage* empty = new ZYNPixelImage(30000, 30000, F::RGB, nullptr, ZYNDeallocatePixels::Copy);
+    int emptyWidth = 0, emptyHeight = 0;
+    empty->GetSize(emptyWidth, emptyHeight);
+    EXPECT_EQ(emptyWidth, 30000);
+    EXPECT_EQ(empty->GetFormat(), F::RGB);
+    EXPECT_EQ(empty->GetPixelsToRead(), nullptr);
+    EXPECT_EQ(empty->GetPixelBufferSize(), 0u);
+    empty->Release();
+
     // A large image takes the huge-page path and still starts black.
     ZYNPixelImage* large = new ZYNPixelImage(2048, 1024, F::RGBA);
     ASSERT_NE(large->GetPixelsToRead(), nullptr);
