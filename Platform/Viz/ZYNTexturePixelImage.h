@@ -10,7 +10,8 @@
 class ZYN_VIZ_API ZYNTexturePixelImage : public ZYNPixelImage {
 public:
     ZYNTexturePixelImage(int width, int height, ZYNPixelImageFormat format);
-    // Copies the pixels given (they stay the caller's).
+    // Copies the pixels given (they stay the caller's); null gives a texture
+    // of that size and format without pixels.
     ZYNTexturePixelImage(int width, int height, ZYNPixelImageFormat format, const unsigned char* pixels);
     explicit ZYNTexturePixelImage(const ZYNPixelImage& image);
     ZYNTexturePixelImage(const ZYNTexturePixelImage& other);
