@@ -498,8 +498,17 @@ TEST(BlockFlip, InvertFlipsThePictureAndIsItsOwnInverse) {
     plain->Release();
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ZYN_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZYN_TEST_SANITIZED 1
+#endif
+
 TEST(BlockDecode, FasterThanSquish) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+#if defined(ZYN_TEST_SANITIZED) || !defined(NDEBUG)
     GTEST_SKIP() << "timing is only meaningful in an optimised build without sanitizers";
 #else
     // Processor time, not wall time: the reference decoder spreads its work
