@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "DDSReaderTestSupport.h"
 
@@ -182,6 +183,25 @@ TEST(DDSEntryPoints, BufferArguments) {
     // Bytes past the last surface are never looked at.
     bytes.resize(bytes.size() + 100, 0xAB);
     EXPECT_NE(LoadBuffer(bytes), nullptr);
+}
+
+// Calls share nothing: threads reading one buffer get equal textures.
+TEST(DDSEntryPoints, ConcurrentReadsOfOneBuffer) {
+    const std::vector<DDSTestData> files = OneFilePerKind();
+    Bytes bytes = files[3].ToBytes();
+    const std::vector<Node> expected = Describe(LoadBuffer(bytes).get());
+    ASSERT_FALSE(expected.empty());
+    int equal[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&bytes, &expected, &equal, t] {
+            for (int i = 0; i < 25; ++i) {
+                TexturePtr texture(CreateTextureFromDDSBuffer(bytes.data(), static_cast<int>(bytes.size()), 0));
+                if (Describe(texture.get()) == expected) ++equal[t];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(equal[t], 25) << t;
 }
 
 TEST(DDSEntryPoints, DiagnosisNamesTheFirstFailedCheck) {
