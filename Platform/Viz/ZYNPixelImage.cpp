@@ -127,7 +127,7 @@ unsigned char* ConvertToBlocks(const unsigned char* pixels, int width, int heigh
     return blocks.release();
 }
 
-// Reads pixel (x, memory row y) of a BW row set as 0 or 1.
+// Pixel x of a BW row, 0 or 1, and its setting.
 inline int GetBit(const unsigned char* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void SetBit(unsigned char* row, int x, int bit) {
     unsigned char mask = static_cast<unsigned char>(0x80u >> (x & 7));
@@ -335,8 +335,7 @@ int ZYNPixelImage::UnStreamRecord(ZYNStreamer& streamer) {
 // ---- description -----------------------------------------------------------
 
 int ZYNPixelImage::GetbytesPerPixel() const {
-    int channels = ZYNPixels::Channels(m_format);
-    return channels;
+    return ZYNPixels::Channels(m_format);  // 0 for BW, Other and the block formats
 }
 
 int ZYNPixelImage::GetBitsPerPixel() const {
