@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -128,9 +129,11 @@ MNGTestData& MNGTestData::MEND() { return Chunk("MEND", {}); }
 MNGTestData& MNGTestData::FRAM(std::uint8_t mode) { return Chunk("FRAM", {mode}); }
 
 MNGTestData& MNGTestData::FRAM(std::uint8_t mode, const std::string& name, long long delayTicks) {
-    Bytes data{mode};
-    data.insert(data.end(), name.begin(), name.end());
-    data.push_back(0);  // separator
+    // Sized at once: growing a one-byte vector by a range trips a false
+    // array-bounds warning of g++ 12 under the thread sanitizer.
+    Bytes data(1 + name.size() + 1, 0);
+    data[0] = mode;
+    std::copy(name.begin(), name.end(), data.begin() + 1);  // then the 0 separator
     if (delayTicks >= 0) {
         data.insert(data.end(), {2, 0, 0, 0});  // change delay (for the following subframes), no other change
         PutBE32(data, static_cast<std::uint32_t>(delayTicks));
