@@ -177,10 +177,9 @@ struct ZYNDDSLimits {
     // Every surface size and every converted image size is a positive
     // signed 32-bit count.
     static constexpr std::uint64_t MaxSurfaceBytes = 0x7FFFFFFFu;
-    // Uncompressed bit counts the converters read.
-    static constexpr std::uint32_t BitCounts[4] = {8, 16, 24, 32};
 };
 
+// Uncompressed bit counts the reader converts.
 constexpr bool DDSIsSupportedBitCount(std::uint32_t bitCount) {
     return bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }

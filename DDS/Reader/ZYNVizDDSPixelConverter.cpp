@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "ZYNVizDDSLayout.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define ZYN_DDS_HAVE_SSSE3_ROWS 1
@@ -211,7 +213,7 @@ ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uin
     m_row = nullptr;
     m_channelCount = 0;
     emptyChannel = -1;
-    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return PrepareResult::UnsupportedBitCount;
+    if (!DDSIsSupportedBitCount(bitCount)) return PrepareResult::UnsupportedBitCount;
     if (channelCount < 1 || channelCount > MaxChannels) {
         emptyChannel = 0;
         return PrepareResult::EmptyChannel;
