@@ -15,8 +15,7 @@
 
 #include <spng.h>
 
-#include "DDSTestData.h"
-#include "MNGTestData.h"
+#include "ReliabilitySamples.h"
 #include "ZYNStreamer.h"
 #include "ZYNVisTextureObjects.h"
 
@@ -24,7 +23,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 using ddstest::DDSTestData;
-using ddstest::SurfaceBytes;
 using F = ZYNPixelImageFormat;
 
 int g_failures = 0;
@@ -36,92 +34,6 @@ void Put(const std::string& dir, const std::string& name, const Bytes& bytes) {
         std::fprintf(stderr, "seed %s: nothing written\n", path.c_str());
         ++g_failures;
     }
-}
-
-// A texture of one kind with counting pixel bytes in every surface.
-DDSTestData Simple(F format, std::uint32_t w, std::uint32_t h) {
-    DDSTestData d(format, w, h);
-    d.Counting(SurfaceBytes(format, w, h), 1);
-    return d;
-}
-
-DDSTestData MipMapped(F format, std::uint32_t w, std::uint32_t h, std::uint32_t levels) {
-    DDSTestData d(format, w, h);
-    d.MipMapped(levels);
-    for (std::uint32_t l = 0; l < levels; ++l, w = DDSNextLevelExtent(w), h = DDSNextLevelExtent(h))
-        d.Counting(SurfaceBytes(format, w, h), static_cast<unsigned char>(l * 16));
-    return d;
-}
-
-DDSTestData Cube(F format, std::uint32_t edge, std::uint32_t faceBits, std::uint32_t levels) {
-    DDSTestData d(format, edge, edge);
-    d.CubeMap(faceBits);
-    if (levels > 1) d.MipMapped(levels);
-    for (unsigned face = 0; face < DDS_CUBE_FACE_COUNT; ++face) {
-        if ((faceBits & DDSCubeFaceFlag(face)) == 0) continue;
-        std::uint32_t e = edge;
-        for (std::uint32_t l = 0; l < (levels > 1 ? levels : 1); ++l, e = DDSNextLevelExtent(e))
-            d.Counting(SurfaceBytes(format, e, e), static_cast<unsigned char>(face * 40 + l));
-    }
-    return d;
-}
-
-DDSTestData Volume(F format, std::uint32_t edge, std::uint32_t depth, std::uint32_t levels) {
-    DDSTestData d(format, edge, edge);
-    d.Volume(depth);
-    if (levels > 1) d.MipMapped(levels);
-    std::uint32_t slices = depth;
-    for (std::uint32_t l = 0; l < (levels > 1 ? levels : 1); ++l, edge = DDSNextLevelExtent(edge)) {
-        for (std::uint32_t s = 0; s < slices; ++s) d.Counting(SurfaceBytes(format, edge, edge), static_cast<unsigned char>(s));
-        slices = slices > 1 ? slices >> 1 : 1;
-    }
-    return d;
-}
-
-std::vector<std::pair<std::string, Bytes>> DDSSeeds() {
-    std::vector<std::pair<std::string, Bytes>> seeds;
-    const struct {
-        const char* name;
-        F format;
-    } simple[] = {{"l", F::L}, {"la", F::LA}, {"rgb", F::RGB}, {"rgba", F::RGBA},
-                  {"dxt1", F::DXT1}, {"dxt1a", F::DXT1A}, {"dxt3", F::DXT3}, {"dxt5", F::DXT5}};
-    for (const auto& s : simple) seeds.emplace_back(std::string("simple-") + s.name, Simple(s.format, 5, 3).ToBytes());
-
-    // 16-bit 5-6-5 colour, 4-4-4-4 with alpha, and a luminance nibble.
-    DDSTestData rgb565(F::RGB, 4, 4);
-    rgb565.header.dwPitchOrLinearSize = 8;
-    rgb565.header.ddspf.dwRGBBitCount = 16;
-    rgb565.header.ddspf.dwRBitMask = 0xF800;
-    rgb565.header.ddspf.dwGBitMask = 0x07E0;
-    rgb565.header.ddspf.dwBBitMask = 0x001F;
-    rgb565.Counting(32, 7);
-    seeds.emplace_back("simple-rgb565", rgb565.ToBytes());
-    DDSTestData argb4(F::RGBA, 4, 2);
-    argb4.header.dwPitchOrLinearSize = 8;
-    argb4.header.ddspf.dwRGBBitCount = 16;
-    argb4.header.ddspf.dwRBitMask = 0x0F00;
-    argb4.header.ddspf.dwGBitMask = 0x00F0;
-    argb4.header.ddspf.dwBBitMask = 0x000F;
-    argb4.header.ddspf.dwABitMask = 0xF000;
-    argb4.Counting(16, 3);
-    seeds.emplace_back("simple-argb4444", argb4.ToBytes());
-    DDSTestData lum4(F::L, 8, 2);
-    lum4.header.ddspf.dwRBitMask = 0x0F;
-    lum4.Counting(16, 0);
-    seeds.emplace_back("simple-l4", lum4.ToBytes());
-
-    seeds.emplace_back("mip-rgb", MipMapped(F::RGB, 8, 4, 4).ToBytes());
-    seeds.emplace_back("mip-dxt5", MipMapped(F::DXT5, 8, 8, 4).ToBytes());
-    seeds.emplace_back("mip-la", MipMapped(F::LA, 4, 4, 5).ToBytes());
-    seeds.emplace_back("cube-rgba", Cube(F::RGBA, 2, DDSCAPS2_CUBEMAP_ALLFACES, 1).ToBytes());
-    seeds.emplace_back("cube-two-faces-l",
-                       Cube(F::L, 4, DDSCAPS2_CUBEMAP_POSITIVEX | DDSCAPS2_CUBEMAP_NEGATIVEZ, 1).ToBytes());
-    seeds.emplace_back("cube-mip-dxt1", Cube(F::DXT1, 4, DDSCAPS2_CUBEMAP_ALLFACES, 3).ToBytes());
-    seeds.emplace_back("cube-mip-rgb", Cube(F::RGB, 4, DDSCAPS2_CUBEMAP_ALLFACES, 2).ToBytes());
-    seeds.emplace_back("volume-rgb", Volume(F::RGB, 2, 3, 1).ToBytes());
-    seeds.emplace_back("volume-mip-l", Volume(F::L, 4, 4, 3).ToBytes());
-    seeds.emplace_back("volume-mip-dxt3", Volume(F::DXT3, 4, 2, 2).ToBytes());
-    return seeds;
 }
 
 unsigned char Gradient(int x, int y, int channel) {
@@ -223,28 +135,18 @@ Bytes WithSelector(unsigned char selector, const Bytes& bytes) {
 }
 
 void WriteMNGSeeds(const std::string& dir) {
+    for (const auto& file : reliability::ValidMNGFiles()) {
+        Put(dir, file.name + "-animation", WithSelector(0, file.bytes));
+        Put(dir, file.name + "-texture", WithSelector(1, file.bytes));
+    }
     ZYNPixelImage* rgb = mngtest::MakeImage(4, 4, F::RGB, Gradient);
     ZYNPixelImage* rgba = mngtest::MakeImage(4, 4, F::RGBA, Checkered);
-    ZYNPixelImage* la = mngtest::MakeImage(2, 3, F::LA, Checkered);
-    ZYNPixelImage* small = mngtest::MakeImage(2, 2, F::L, Gradient);
-    using mngtest::MNGTestData;
-    const std::pair<const char*, MNGTestData> files[] = {
-        {"empty", MNGTestData().MHDR(4, 4).MEND()},
-        {"mode1-two-layers", MNGTestData().MHDR(4, 4).FRAM(1).Image(rgb).Image(rgba).MEND()},
-        {"mode2-subframe", MNGTestData().MHDR(4, 4, 30).FRAM(2, "intro", 5).Image(rgb).Image(la).Image(small).FRAM(1).Image(rgba).MEND()},
-        {"mode3-background", MNGTestData().MHDR(6, 5).BACK(200, 10, 300, 1, true).FRAM(3).Image(small).Image(la).TERM(3, 10, 0x7FFFFFFF).MEND()},
-        {"mode4-background", MNGTestData().MHDR(4, 4).BACK(1, 2, 3, 3).FRAM(4, "", 2).Image(rgb).Image(small).FRAM(4).Chunk("tEXt", {'a', 0, 'b'}).MEND()},
-        {"no-mend", MNGTestData().MHDR(4, 4).TERM(0).Image(rgba).Image(rgb)},
-    };
-    for (const auto& [name, data] : files) {
-        Put(dir, std::string(name) + "-animation", WithSelector(0, data.ToBytes()));
-        Put(dir, std::string(name) + "-texture", WithSelector(1, data.ToBytes()));
-    }
     Put(dir, "lone-png-texture", WithSelector(1, mngtest::PNGBytes(rgba)));
     // Selector 2: the CRCs stay as stored, so one seed reaches the CRC checks.
-    Put(dir, "wrong-crc-animation", WithSelector(2, MNGTestData().MHDR(4, 4).Image(rgb).Chunk("FRAM", {1}, 1).Image(rgba).MEND().ToBytes()));
-    for (ZYNPixelImage* image : {rgb, rgba, la, small})
-        if (image != nullptr) image->Release();
+    Put(dir, "wrong-crc-animation",
+        WithSelector(2, mngtest::MNGTestData().MHDR(4, 4).Image(rgb).Chunk("FRAM", {1}, 1).Image(rgba).MEND().ToBytes()));
+    rgb->Release();
+    rgba->Release();
 }
 
 // Streams the texture (or one of its children) read from DDS bytes.
@@ -262,12 +164,12 @@ ZYNTexturePixelImage* Load(const DDSTestData& data) {
 
 void WriteUnStreamSeeds(const std::string& dir) {
     // Selectors as the target's MakeObject numbers the classes.
-    ZYNTexturePixelImage* cube = Load(Cube(F::RGB, 2, DDSCAPS2_CUBEMAP_ALLFACES, 1));
-    ZYNTexturePixelImage* cubeMip = Load(Cube(F::LA, 4, DDSCAPS2_CUBEMAP_ALLFACES, 2));
-    ZYNTexturePixelImage* mip = Load(MipMapped(F::RGB, 4, 2, 2));
-    ZYNTexturePixelImage* mipBlock = Load(MipMapped(F::DXT5, 5, 3, 3));
-    ZYNTexturePixelImage* volume = Load(Volume(F::L, 2, 3, 1));
-    ZYNTexturePixelImage* volumeMip = Load(Volume(F::RGBA, 4, 4, 3));
+    ZYNTexturePixelImage* cube = Load(reliability::CubeDDS(F::RGB, 2, DDSCAPS2_CUBEMAP_ALLFACES, 1));
+    ZYNTexturePixelImage* cubeMip = Load(reliability::CubeDDS(F::LA, 4, DDSCAPS2_CUBEMAP_ALLFACES, 2));
+    ZYNTexturePixelImage* mip = Load(reliability::MipMappedDDS(F::RGB, 4, 2, 2));
+    ZYNTexturePixelImage* mipBlock = Load(reliability::MipMappedDDS(F::DXT5, 5, 3, 3));
+    ZYNTexturePixelImage* volume = Load(reliability::VolumeDDS(F::L, 2, 3, 1));
+    ZYNTexturePixelImage* volumeMip = Load(reliability::VolumeDDS(F::RGBA, 4, 4, 3));
     auto* cubeMap = static_cast<ZYNVizCubicEnvMap*>(cube);
     auto* cubeMipMap = static_cast<ZYNVizCubicEnvMapWithMipMap*>(cubeMip);
     auto* volumeMipMap = static_cast<ZYNVizVolumeTextureWithMipMap*>(volumeMip);
@@ -293,7 +195,7 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     mkdir(root.c_str(), 0755);
-    for (const auto& [name, bytes] : DDSSeeds()) Put(root + "/dds", name + ".dds", bytes);
+    for (const auto& file : reliability::ValidDDSFiles()) Put(root + "/dds", file.name + ".dds", file.bytes);
     for (const auto& [name, bytes] : PNGSeeds()) Put(root + "/png", name + ".png", bytes);
     WriteMNGSeeds(root + "/mng");
     WriteUnStreamSeeds(root + "/unstream");

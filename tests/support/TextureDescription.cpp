@@ -19,22 +19,27 @@ std::uint64_t Checksum(const unsigned char* bytes, std::size_t size) {
     return hash;
 }
 
-void DescribeOne(const ZYNPixelImage* image, std::string& out, unsigned& count);
+struct Totals {
+    unsigned images = 0;
+    std::size_t pixelBytes = 0;
+};
+
+void DescribeOne(const ZYNPixelImage* image, std::string& out, Totals& totals);
 
 template <typename Composite>
-void DescribeLevels(const Composite* composite, std::string& out, unsigned& count) {
+void DescribeLevels(const Composite* composite, std::string& out, Totals& totals) {
     const unsigned levels = composite->GetMipMapCount();
     out += " levels=" + std::to_string(levels) + " {";
-    for (unsigned i = 1; i <= levels; ++i) DescribeOne(composite->GetMipMap(i), out, count);
+    for (unsigned i = 1; i <= levels; ++i) DescribeOne(composite->GetMipMap(i), out, totals);
     out += "}";
 }
 
-void DescribeOne(const ZYNPixelImage* image, std::string& out, unsigned& count) {
+void DescribeOne(const ZYNPixelImage* image, std::string& out, Totals& totals) {
     if (image == nullptr) {
         out += "(null)";
         return;
     }
-    ++count;
+    ++totals.images;
     int width = 0;
     int height = 0;
     image->GetSize(width, height);
@@ -48,6 +53,7 @@ void DescribeOne(const ZYNPixelImage* image, std::string& out, unsigned& count) 
     }
     if (const unsigned char* pixels = image->GetPixelsToRead()) {
         const std::size_t size = image->GetPixelBufferSize();
+        totals.pixelBytes += size;
         std::snprintf(line, sizeof line, " px%zu:%016llx", size,
                       static_cast<unsigned long long>(Checksum(pixels, size)));
         out += line;
@@ -58,34 +64,34 @@ void DescribeOne(const ZYNPixelImage* image, std::string& out, unsigned& count) 
         const auto* volume = static_cast<const ZYNVizVolumeTextureWithMipMap*>(image);
         const unsigned slices = volume->GetSliceCount();
         out += " slices=" + std::to_string(slices) + " {";
-        for (unsigned i = 1; i <= slices; ++i) DescribeOne(volume->GetSlice(i), out, count);
+        for (unsigned i = 1; i <= slices; ++i) DescribeOne(volume->GetSlice(i), out, totals);
         out += "}";
     } else if (image->IsAKindOf(ZYNVizVolumeTexture::ClassName())) {
         const auto* volume = static_cast<const ZYNVizVolumeTexture*>(image);
         const unsigned slices = volume->GetSliceCount();
         out += " slices=" + std::to_string(slices) + " {";
-        for (unsigned i = 1; i <= slices; ++i) DescribeOne(volume->GetSlice(i), out, count);
+        for (unsigned i = 1; i <= slices; ++i) DescribeOne(volume->GetSlice(i), out, totals);
         out += "}";
     } else if (image->IsAKindOf(ZYNVizCubicEnvMapWithMipMap::ClassName())) {
         const auto* cube = static_cast<const ZYNVizCubicEnvMapWithMipMap*>(image);
         out += " faces=" + std::to_string(cube->GetFaceCount()) + " {";
-        for (int o = 0; o < 6; ++o) DescribeOne(cube->GetFace(static_cast<ZYNViz_CubeMap>(o)), out, count);
+        for (int o = 0; o < 6; ++o) DescribeOne(cube->GetFace(static_cast<ZYNViz_CubeMap>(o)), out, totals);
         out += "}";
     } else if (image->IsAKindOf(ZYNVizCubicEnvMap::ClassName())) {
         const auto* cube = static_cast<const ZYNVizCubicEnvMap*>(image);
         out += " faces=" + std::to_string(cube->GetFaceCount()) + " {";
-        for (int o = 0; o < 6; ++o) DescribeOne(cube->GetFace(static_cast<ZYNViz_CubeMap>(o)), out, count);
+        for (int o = 0; o < 6; ++o) DescribeOne(cube->GetFace(static_cast<ZYNViz_CubeMap>(o)), out, totals);
         out += "}";
     } else if (image->IsAKindOf(ZYNVizTextureWithMipMap::ClassName())) {
-        DescribeLevels(static_cast<const ZYNVizTextureWithMipMap*>(image), out, count);
+        DescribeLevels(static_cast<const ZYNVizTextureWithMipMap*>(image), out, totals);
     } else if (image->IsAKindOf(ZYNVizFaceWithMipMap::ClassName())) {
         const auto* face = static_cast<const ZYNVizFaceWithMipMap*>(image);
         out += " o" + std::to_string(static_cast<int>(face->GetOrientation()));
-        DescribeLevels(face, out, count);
+        DescribeLevels(face, out, totals);
     } else if (image->IsAKindOf(ZYNVizFacePixelImage::ClassName())) {
         out += " o" + std::to_string(static_cast<int>(static_cast<const ZYNVizFacePixelImage*>(image)->GetOrientation()));
     } else if (image->IsAKindOf(ZYNVizSliceWithMipMap::ClassName())) {
-        DescribeLevels(static_cast<const ZYNVizSliceWithMipMap*>(image), out, count);
+        DescribeLevels(static_cast<const ZYNVizSliceWithMipMap*>(image), out, totals);
     }
     out += "]";
 }
@@ -94,16 +100,23 @@ void DescribeOne(const ZYNPixelImage* image, std::string& out, unsigned& count) 
 
 std::string DescribeTexture(const ZYNPixelImage* image) {
     std::string out;
-    unsigned count = 0;
-    DescribeOne(image, out, count);
+    Totals totals;
+    DescribeOne(image, out, totals);
     return out;
 }
 
 unsigned CountImages(const ZYNPixelImage* image) {
     std::string out;
-    unsigned count = 0;
-    DescribeOne(image, out, count);
-    return count;
+    Totals totals;
+    DescribeOne(image, out, totals);
+    return totals.images;
+}
+
+std::size_t TotalPixelBytes(const ZYNPixelImage* image) {
+    std::string out;
+    Totals totals;
+    DescribeOne(image, out, totals);
+    return totals.pixelBytes;
 }
 
 }  // namespace texdesc

@@ -7,6 +7,7 @@
 // child in order (levels, faces by orientation, slices). Two textures are
 // equal for the reader and the writer when their descriptions are.
 
+#include <cstddef>
 #include <string>
 
 class ZYNPixelImage;
@@ -17,6 +18,9 @@ std::string DescribeTexture(const ZYNPixelImage* image);
 
 // Number of images in the tree (the image itself included); 0 for null.
 unsigned CountImages(const ZYNPixelImage* image);
+
+// Pixel bytes held by the whole tree (each image's buffer once per position).
+std::size_t TotalPixelBytes(const ZYNPixelImage* image);
 
 }  // namespace texdesc
 

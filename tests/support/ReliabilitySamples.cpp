@@ -1,0 +1,133 @@
+#include "ReliabilitySamples.h"
+
+namespace reliability {
+
+namespace {
+
+using ddstest::DDSTestData;
+using ddstest::SurfaceBytes;
+using F = ZYNPixelImageFormat;
+
+std::uint32_t NextSliceCount(std::uint32_t slices) { return slices > 1 ? slices >> 1 : 1; }
+
+unsigned char Gradient(int x, int y, int channel) {
+    return static_cast<unsigned char>(x * 40 + y * 16 + channel * 60);
+}
+
+// Alternating opaque and half-transparent pixels in the last channel.
+unsigned char Checkered(int x, int y, int channel) {
+    return static_cast<unsigned char>((x * 50 + y * 30 + channel * 70) | ((x + y) & 1 ? 0xC0 : 0));
+}
+
+}  // namespace
+
+DDSTestData SimpleDDS(F format, std::uint32_t width, std::uint32_t height) {
+    DDSTestData d(format, width, height);
+    d.Counting(SurfaceBytes(format, width, height), 1);
+    return d;
+}
+
+DDSTestData MipMappedDDS(F format, std::uint32_t w, std::uint32_t h, std::uint32_t levels) {
+    DDSTestData d(format, w, h);
+    d.MipMapped(levels);
+    for (std::uint32_t l = 0; l < levels; ++l, w = DDSNextLevelExtent(w), h = DDSNextLevelExtent(h))
+        d.Counting(SurfaceBytes(format, w, h), static_cast<unsigned char>(l * 16));
+    return d;
+}
+
+DDSTestData CubeDDS(F format, std::uint32_t edge, std::uint32_t faceBits, std::uint32_t levels) {
+    DDSTestData d(format, edge, edge);
+    d.CubeMap(faceBits);
+    if (levels > 1) d.MipMapped(levels);
+    const std::uint32_t chain = levels > 1 ? levels : 1;
+    for (unsigned face = 0; face < DDS_CUBE_FACE_COUNT; ++face) {
+        if ((faceBits & DDSCubeFaceFlag(face)) == 0) continue;
+        std::uint32_t e = edge;
+        for (std::uint32_t l = 0; l < chain; ++l, e = DDSNextLevelExtent(e))
+            d.Counting(SurfaceBytes(format, e, e), static_cast<unsigned char>(face * 40 + l));
+    }
+    return d;
+}
+
+DDSTestData VolumeDDS(F format, std::uint32_t edge, std::uint32_t depth, std::uint32_t levels) {
+    DDSTestData d(format, edge, edge);
+    d.Volume(depth);
+    if (levels > 1) d.MipMapped(levels);
+    const std::uint32_t chain = levels > 1 ? levels : 1;
+    std::uint32_t slices = depth;
+    for (std::uint32_t l = 0; l < chain; ++l, edge = DDSNextLevelExtent(edge), slices = NextSliceCount(slices)) {
+        for (std::uint32_t s = 0; s < slices; ++s)
+            d.Counting(SurfaceBytes(format, edge, edge), static_cast<unsigned char>(s * 8 + l));
+    }
+    return d;
+}
+
+std::vector<NamedBytes> ValidDDSFiles() {
+    std::vector<NamedBytes> files;
+    const struct {
+        const char* name;
+        F format;
+    } simple[] = {{"l", F::L},       {"la", F::LA},       {"rgb", F::RGB},   {"rgba", F::RGBA},
+                  {"dxt1", F::DXT1}, {"dxt1a", F::DXT1A}, {"dxt3", F::DXT3}, {"dxt5", F::DXT5}};
+    for (const auto& s : simple) files.push_back({std::string("simple-") + s.name, SimpleDDS(s.format, 5, 3).ToBytes()});
+
+    // 16-bit 5-6-5 colour, 4-4-4-4 with alpha, and a luminance nibble.
+    DDSTestData rgb565(F::RGB, 4, 4);
+    rgb565.header.dwPitchOrLinearSize = 8;
+    rgb565.header.ddspf.dwRGBBitCount = 16;
+    rgb565.header.ddspf.dwRBitMask = 0xF800;
+    rgb565.header.ddspf.dwGBitMask = 0x07E0;
+    rgb565.header.ddspf.dwBBitMask = 0x001F;
+    rgb565.Counting(32, 7);
+    files.push_back({"simple-rgb565", rgb565.ToBytes()});
+    DDSTestData argb4(F::RGBA, 4, 2);
+    argb4.header.dwPitchOrLinearSize = 8;
+    argb4.header.ddspf.dwRGBBitCount = 16;
+    argb4.header.ddspf.dwRBitMask = 0x0F00;
+    argb4.header.ddspf.dwGBitMask = 0x00F0;
+    argb4.header.ddspf.dwBBitMask = 0x000F;
+    argb4.header.ddspf.dwABitMask = 0xF000;
+    argb4.Counting(16, 3);
+    files.push_back({"simple-argb4444", argb4.ToBytes()});
+    DDSTestData lum4(F::L, 8, 2);
+    lum4.header.ddspf.dwRBitMask = 0x0F;
+    lum4.Counting(16, 0);
+    files.push_back({"simple-l4", lum4.ToBytes()});
+
+    files.push_back({"mip-rgb", MipMappedDDS(F::RGB, 8, 4, 4).ToBytes()});
+    files.push_back({"mip-dxt5", MipMappedDDS(F::DXT5, 8, 8, 4).ToBytes()});
+    files.push_back({"mip-la", MipMappedDDS(F::LA, 4, 4, 5).ToBytes()});
+    files.push_back({"cube-rgba", CubeDDS(F::RGBA, 2, DDSCAPS2_CUBEMAP_ALLFACES, 1).ToBytes()});
+    files.push_back({"cube-two-faces-l",
+                     CubeDDS(F::L, 4, DDSCAPS2_CUBEMAP_POSITIVEX | DDSCAPS2_CUBEMAP_NEGATIVEZ, 1).ToBytes()});
+    files.push_back({"cube-mip-dxt1", CubeDDS(F::DXT1, 4, DDSCAPS2_CUBEMAP_ALLFACES, 3).ToBytes()});
+    files.push_back({"cube-mip-rgb", CubeDDS(F::RGB, 4, DDSCAPS2_CUBEMAP_ALLFACES, 2).ToBytes()});
+    files.push_back({"volume-rgb", VolumeDDS(F::RGB, 2, 3, 1).ToBytes()});
+    files.push_back({"volume-mip-l", VolumeDDS(F::L, 4, 4, 3).ToBytes()});
+    files.push_back({"volume-mip-dxt3", VolumeDDS(F::DXT3, 4, 2, 2).ToBytes()});
+    return files;
+}
+
+std::vector<NamedBytes> ValidMNGFiles() {
+    ZYNPixelImage* rgb = mngtest::MakeImage(4, 4, F::RGB, Gradient);
+    ZYNPixelImage* rgba = mngtest::MakeImage(4, 4, F::RGBA, Checkered);
+    ZYNPixelImage* la = mngtest::MakeImage(2, 3, F::LA, Checkered);
+    ZYNPixelImage* small = mngtest::MakeImage(2, 2, F::L, Gradient);
+    using mngtest::MNGTestData;
+    std::vector<NamedBytes> files = {
+        {"empty", MNGTestData().MHDR(4, 4).MEND().ToBytes()},
+        {"mode1-two-layers", MNGTestData().MHDR(4, 4).FRAM(1).Image(rgb).Image(rgba).MEND().ToBytes()},
+        {"mode2-subframe",
+         MNGTestData().MHDR(4, 4, 30).FRAM(2, "intro", 5).Image(rgb).Image(la).Image(small).FRAM(1).Image(rgba).MEND().ToBytes()},
+        {"mode3-background",
+         MNGTestData().MHDR(6, 5).BACK(200, 10, 300, 1, true).FRAM(3).Image(small).Image(la).TERM(3, 10, 0x7FFFFFFF).MEND().ToBytes()},
+        {"mode4-background",
+         MNGTestData().MHDR(4, 4).BACK(1, 2, 3, 3).FRAM(4, "", 2).Image(rgb).Image(small).FRAM(4).Chunk("tEXt", {'a', 0, 'b'}).MEND().ToBytes()},
+        {"no-mend", MNGTestData().MHDR(4, 4).TERM(0).Image(rgba).Image(rgb).ToBytes()},
+    };
+    for (ZYNPixelImage* image : {rgb, rgba, la, small})
+        if (image != nullptr) image->Release();
+    return files;
+}
+
+}  // namespace reliability
