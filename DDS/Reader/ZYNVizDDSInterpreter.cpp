@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "ZYNFile.h"
 #include "ZYNPixelMemory.h"
@@ -653,9 +652,7 @@ int ZYNVizDDSInterpreter::BuildTexture(ZYNTexturePixelImage*& texture) {
                         SourceNoun(), static_cast<unsigned long long>(available));
         if (!CheckSurfaceLimits()) return 0;
     }
-    if (m_textureKind == ZYNTexturePixelImageType::Simple) return BuildSimple(texture);
-
-    return BuildComposite(texture);
+    return m_textureKind == ZYNTexturePixelImageType::Simple ? BuildSimple(texture) : BuildComposite(texture);
 }
 
 // A simple texture: the surface goes straight into the pixels of the new

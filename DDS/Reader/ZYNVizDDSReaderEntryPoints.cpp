@@ -2,7 +2,6 @@
 // one ZYNVizDDSInterpreter over one source and releases it.
 
 #include <cstdio>
-#include <cstring>
 
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizDDSInterpreter.h"
