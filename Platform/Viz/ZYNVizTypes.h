@@ -42,9 +42,12 @@ enum class ZYNDeallocatePixels : int {
 
 // Row order of block-compressed pixel data.
 enum class ZYNLineProgression : int {
-    // The library's order: the bottom block row of the picture first.
+    // The library's order: the DDS grid upside down, bottom block row first,
+    // rows inside each block bottom first, padding rows (height not a
+    // multiple of 4) first of all.
     Library = 0,
-    // DDS order: the top block row first, rows inside each block top first.
+    // DDS order: the top block row first, rows inside each block top first,
+    // padding rows at the end of the last block row.
     DDS = 1,
 };
 
