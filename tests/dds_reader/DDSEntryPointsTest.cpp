@@ -71,6 +71,10 @@ std::vector<DDSTestData> OneFilePerKind() {
     files.push_back(DDSTestData(F::L, 4, 2).CubeMap().MipMapped(3).Counting(6 * (8 + 2 + 1)));
     files.push_back(DDSTestData(F::LA, 2, 2).Volume(3).Counting(24));
     files.push_back(DDSTestData(F::DXT1, 8, 8).Volume(2).MipMapped(2).Counting(2 * 32 + 8));
+    files.push_back(DDSTestData(F::DXT1, 8, 4).Counting(16));
+    DDSTestData padded(F::RGBA, 3, 2);
+    padded.header.dwPitchOrLinearSize = 16;
+    files.push_back(padded.Counting(32));
     return files;
 }
 
@@ -78,7 +82,7 @@ TEST(DDSEntryPoints, FileAndBufferGiveTheSameTexture) {
     const std::string path = ScratchPath("kind.dds");
     const char* const classes[] = {"ZYNTexturePixelImage", "ZYNVizTextureWithMipMap", "ZYNVizCubicEnvMap",
                                    "ZYNVizCubicEnvMapWithMipMap", "ZYNVizVolumeTexture",
-                                   "ZYNVizVolumeTextureWithMipMap"};
+                                   "ZYNVizVolumeTextureWithMipMap", "ZYNTexturePixelImage", "ZYNTexturePixelImage"};
     int kind = 0;
     for (const DDSTestData& data : OneFilePerKind()) {
         ASSERT_TRUE(data.WriteFile(path));
@@ -88,7 +92,9 @@ TEST(DDSEntryPoints, FileAndBufferGiveTheSameTexture) {
         ASSERT_NE(fromBuffer, nullptr) << classes[kind];
         EXPECT_STREQ(fromFile->IsA(), classes[kind]);
         const std::vector<Node> nodes = Describe(fromFile.get());
-        EXPECT_GT(nodes.size(), kind == 0 ? 0u : 2u) << classes[kind];
+        const bool simple = std::string(classes[kind]) == "ZYNTexturePixelImage";
+        EXPECT_EQ(nodes.size() == 1, simple) << classes[kind];
+        EXPECT_FALSE(nodes.back().pixels.empty()) << classes[kind];
         EXPECT_TRUE(nodes == Describe(fromBuffer.get())) << classes[kind];
         ++kind;
     }
