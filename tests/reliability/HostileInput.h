@@ -7,10 +7,13 @@
 // whatever the test did before.
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace hostile {
 
@@ -36,6 +39,37 @@ public:
 private:
     std::chrono::steady_clock::time_point m_start;
 };
+
+// One load in a child process of its own, so that its peak RSS is its own
+// and a blow-up cannot take the test program down with it.
+struct IsolatedRun {
+    bool exited = false;  // false: killed (signal, sanitizer abort, time limit)
+    int status = -1;      // the child's exit status when it exited
+    std::size_t peakRSSBytes = 0;
+    double seconds = 0;
+};
+
+// Runs load() in a forked child, which exits with what load() returns; a
+// child still running after killAfterSeconds is killed.
+template <typename Load>
+IsolatedRun RunIsolated(Load load, unsigned killAfterSeconds = 120) {
+    std::fflush(nullptr);
+    Stopwatch watch;
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(killAfterSeconds);
+        _exit(load());
+    }
+    IsolatedRun run;
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return run;
+    run.seconds = watch.Seconds();
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    run.peakRSSBytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+    return run;
+}
 
 }  // namespace hostile
 
