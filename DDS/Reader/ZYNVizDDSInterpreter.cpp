@@ -565,10 +565,23 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
         }
         return pixels;
     }
-    const unsigned char* raw = ReadSurface(size);
-    if (!raw) return nullptr;
     const std::size_t converted =
         static_cast<std::size_t>(level.width) * level.height * m_converter.OutputBytesPerPixel();
+    if (ReadsInPlace(level)) {
+        if (m_source.Remaining() < size) {
+            Fail(ZYNVizDDSReadError::SurfaceReadFailed, "the file ends inside a surface of %u bytes", size);
+            return nullptr;
+        }
+        PixelBuffer pixels(ZYNAllocatePixels(converted));
+        if (!pixels) {
+            Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for an image of %zu bytes", converted);
+            return nullptr;
+        }
+        if (!ReadInPlace(level, pixels.get())) return nullptr;
+        return pixels;
+    }
+    const unsigned char* raw = ReadSurface(size);
+    if (!raw) return nullptr;
     PixelBuffer pixels(ZYNAllocatePixels(converted));
     if (!pixels) {
         Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for an image of %zu bytes", converted);
@@ -576,6 +589,22 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
     }
     if (!ConvertSurface(level, raw, pixels.get())) return nullptr;
     return pixels;
+}
+
+// A file's unpadded surface whose pixels keep their width is read straight
+// into the image's memory and converted there: no second block of its size.
+bool ZYNVizDDSInterpreter::ReadsInPlace(const LevelShape& level) const {
+    return m_source.IsFile() && m_converter.CanConvertInPlace(level.width, level.pitch);
+}
+
+int ZYNVizDDSInterpreter::ReadInPlace(const LevelShape& level, unsigned char* pixels) {
+    const std::uint32_t size = static_cast<std::uint32_t>(SurfaceBytes(level));
+    if (!m_source.Read(pixels, size))
+        return Fail(ZYNVizDDSReadError::SurfaceReadFailed, "the file could not be read inside a surface of %u bytes",
+                    size);
+    if (!m_converter.ConvertInPlace(level.width, level.height, pixels))
+        return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for a row of %u pixels", level.width);
+    return 1;
 }
 
 int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned char* raw,
@@ -685,8 +714,14 @@ int ZYNVizDDSInterpreter::BuildSimple(ZYNTexturePixelImage*& texture) {
             static_cast<std::size_t>(m_width) * m_height * m_converter.OutputBytesPerPixel();
         if (capacity < needed)
             return Fail(ZYNVizDDSReadError::OutOfMemory, "the texture holds %zu bytes, not %zu", capacity, needed);
-        const unsigned char* raw = ReadSurface(static_cast<std::uint32_t>(bytes));
-        if (!raw || !ConvertSurface(level, raw, pixels)) return 0;
+        if (ReadsInPlace(level)) {
+            if (m_source.Remaining() < bytes || !ReadInPlace(level, pixels))
+                return Fail(ZYNVizDDSReadError::SurfaceReadFailed, "the file ends inside a surface of %llu bytes",
+                            static_cast<unsigned long long>(bytes));
+        } else {
+            const unsigned char* raw = ReadSurface(static_cast<std::uint32_t>(bytes));
+            if (!raw || !ConvertSurface(level, raw, pixels)) return 0;
+        }
     }
     texture = image.release();
     return 1;

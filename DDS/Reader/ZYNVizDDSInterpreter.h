@@ -156,6 +156,8 @@ private:
     PixelBuffer ReadPixels(const LevelShape& level);
     // The surface's bytes in place (buffer) or in the scratch block (file).
     const unsigned char* ReadSurface(std::uint32_t size);
+    bool ReadsInPlace(const LevelShape& level) const;
+    int ReadInPlace(const LevelShape& level, unsigned char* pixels);
     int ConvertSurface(const LevelShape& level, const unsigned char* raw, unsigned char* converted);
     int ConvertL(std::uint32_t width, std::uint32_t height, std::uint32_t pitch, const unsigned char* raw,
                  unsigned char* converted);
@@ -212,8 +214,8 @@ private:
 
     // Conversion plan of the file's pixel format, made once per texture.
     ZYNVizDDSPixelConverter m_converter;
-    // File mode: the block every uncompressed surface is read into before
-    // conversion; sized by the first (largest) surface.
+    // File mode: the block a padded uncompressed surface is read into
+    // before conversion; sized by the first (largest) surface.
     PixelBuffer m_scratch;
     std::uint32_t m_scratchSize = 0;
 

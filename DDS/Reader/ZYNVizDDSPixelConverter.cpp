@@ -303,3 +303,25 @@ void ZYNVizDDSPixelConverter::Convert(std::uint32_t width, std::uint32_t height,
         m_row(*this, sourceRow, output + row * outputRow, width);
     }
 }
+
+bool ZYNVizDDSPixelConverter::ConvertInPlace(std::uint32_t width, std::uint32_t height, unsigned char* pixels) {
+    if (!m_row) return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * OutputBytesPerPixel();
+    if (m_rowScratchSize < rowBytes) {
+        m_rowScratch.reset(new (std::nothrow) unsigned char[rowBytes]);
+        m_rowScratchSize = m_rowScratch ? rowBytes : 0;
+        if (!m_rowScratch) return false;
+    }
+    unsigned char* scratch = m_rowScratch.get();
+    // Rows i and height - 1 - i trade places, each converted on the way; a
+    // middle row is converted where it stands.
+    for (std::uint32_t top = 0, bottom = height - 1; top <= bottom; ++top, --bottom) {
+        unsigned char* topRow = pixels + static_cast<std::size_t>(top) * rowBytes;
+        unsigned char* bottomRow = pixels + static_cast<std::size_t>(bottom) * rowBytes;
+        m_row(*this, bottomRow, scratch, width);
+        if (top != bottom) m_row(*this, topRow, bottomRow, width);
+        std::memcpy(topRow, scratch, rowBytes);
+        if (bottom == 0) break;
+    }
+    return true;
+}

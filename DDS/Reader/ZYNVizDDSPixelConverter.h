@@ -40,6 +40,16 @@ public:
     void Convert(std::uint32_t width, std::uint32_t height, std::uint32_t pitch, const unsigned char* source,
                  unsigned char* output) const;
 
+    // True when a surface of rows exactly width pixels long converts in its
+    // own memory: source and output pixels are equally wide.
+    bool CanConvertInPlace(std::uint32_t width, std::uint64_t pitch) const {
+        return m_row && m_sourceBytes == OutputBytesPerPixel() && pitch == std::uint64_t{width} * m_sourceBytes;
+    }
+    // pixels holds the surface as read (top row first, rows unpadded) and
+    // receives the image; rows are exchanged pairwise through one row of
+    // scratch. False, pixels unchanged, when that row cannot be allocated.
+    bool ConvertInPlace(std::uint32_t width, std::uint32_t height, unsigned char* pixels);
+
     // (value AND mask) shifted down to bit 0; out unchanged when mask is 0.
     static int ExtractChannel(std::uint32_t value, std::uint32_t mask, std::uint32_t& out);
 
@@ -63,6 +73,9 @@ private:
     // 16-bit pixels with masks other than whole bytes: the output bytes of
     // every pixel value, 65536 x channel count, one look-up a pixel.
     std::unique_ptr<unsigned char[]> m_pixelTable;
+    // One converted row, for ConvertInPlace.
+    std::unique_ptr<unsigned char[]> m_rowScratch;
+    std::size_t m_rowScratchSize = 0;
     int m_channelCount = 0;
     std::uint32_t m_sourceBytes = 0;
     RowRoutine m_row = nullptr;

@@ -64,7 +64,7 @@ int OpenDescriptors() {
 
 std::vector<DDSTestData> OneFilePerKind() {
     std::vector<DDSTestData> files;
-    files.push_back(DDSTestData(F::RGB, 3, 2).Counting(18));
+    files.push_back(DDSTestData(F::RGB, 3, 3).Counting(27));
     files.push_back(DDSTestData(F::DXT5, 8, 8).MipMapped(4).Counting(112));
     files.push_back(DDSTestData(F::RGBA, 2, 2).CubeMap(DDSCAPS2_CUBEMAP_POSITIVEY | DDSCAPS2_CUBEMAP_NEGATIVEY)
                         .Counting(32));
@@ -75,6 +75,9 @@ std::vector<DDSTestData> OneFilePerKind() {
     DDSTestData padded(F::RGBA, 3, 2);
     padded.header.dwPitchOrLinearSize = 16;
     files.push_back(padded.Counting(32));
+    DDSTestData fourBits(F::L, 5, 3);
+    fourBits.header.ddspf.dwRBitMask = 0x0F;
+    files.push_back(fourBits.Counting(15, 250));
     return files;
 }
 
@@ -82,7 +85,8 @@ TEST(DDSEntryPoints, FileAndBufferGiveTheSameTexture) {
     const std::string path = ScratchPath("kind.dds");
     const char* const classes[] = {"ZYNTexturePixelImage", "ZYNVizTextureWithMipMap", "ZYNVizCubicEnvMap",
                                    "ZYNVizCubicEnvMapWithMipMap", "ZYNVizVolumeTexture",
-                                   "ZYNVizVolumeTextureWithMipMap", "ZYNTexturePixelImage", "ZYNTexturePixelImage"};
+                                   "ZYNVizVolumeTextureWithMipMap", "ZYNTexturePixelImage", "ZYNTexturePixelImage",
+                                   "ZYNTexturePixelImage"};
     int kind = 0;
     for (const DDSTestData& data : OneFilePerKind()) {
         ASSERT_TRUE(data.WriteFile(path));
