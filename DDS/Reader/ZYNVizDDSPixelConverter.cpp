@@ -42,27 +42,10 @@ struct ZYNVizDDSPixelRows {
         std::memcpy(output, source, static_cast<std::size_t>(width) * plan.SourceBytesPerPixel());
     }
 
-    // The common 24-bit layout B, G, R into R, G, B. Four pixels at a time
-    // as three 32-bit words, the bytes moved by shifts and masks.
+    // The common 24-bit layout B, G, R into R, G, B, a byte at a time: the
+    // portable form, and the tail of the shuffle below.
     static void SwapBGRRow(const Plan&, const unsigned char* source, unsigned char* output, std::uint32_t width) {
-        std::uint32_t x = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            for (; x + 4 <= width; x += 4, source += 12, output += 12) {
-                std::uint32_t w0, w1, w2;
-                std::memcpy(&w0, source, 4);
-                std::memcpy(&w1, source + 4, 4);
-                std::memcpy(&w2, source + 8, 4);
-                const std::uint32_t o0 =
-                    ((w0 >> 16) & 0xFFu) | (w0 & 0xFF00u) | ((w0 & 0xFFu) << 16) | ((w1 & 0xFF00u) << 16);
-                const std::uint32_t o1 = (w1 & 0xFFu) | ((w0 >> 24) << 8) | ((w2 & 0xFFu) << 16) | (w1 & 0xFF000000u);
-                const std::uint32_t o2 =
-                    ((w1 >> 16) & 0xFFu) | ((w2 >> 24) << 8) | (w2 & 0xFF0000u) | ((w2 & 0xFF00u) << 16);
-                std::memcpy(output, &o0, 4);
-                std::memcpy(output + 4, &o1, 4);
-                std::memcpy(output + 8, &o2, 4);
-            }
-        }
-        for (; x < width; ++x, source += 3, output += 3) {
+        for (std::uint32_t x = 0; x < width; ++x, source += 3, output += 3) {
             output[0] = source[2];
             output[1] = source[1];
             output[2] = source[0];
@@ -73,7 +56,7 @@ struct ZYNVizDDSPixelRows {
     // The same with one byte shuffle for four pixels, where the processor has
     // it. Loads and stores are 16 bytes wide, 12 of them new: the loop stops
     // while 18 bytes of the row are left, so that no access leaves the row.
-    __attribute__((target("ssse3"))) static void SwapBGRRowSSSE3(const Plan&, const unsigned char* source,
+    __attribute__((target("ssse3"))) static void SwapBGRRowSSSE3(const Plan& plan, const unsigned char* source,
                                                                  unsigned char* output, std::uint32_t width) {
         const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
         std::uint32_t x = 0;
@@ -81,11 +64,7 @@ struct ZYNVizDDSPixelRows {
             const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(output), _mm_shuffle_epi8(pixels, order));
         }
-        for (; x < width; ++x, source += 3, output += 3) {
-            output[0] = source[2];
-            output[1] = source[1];
-            output[2] = source[0];
-        }
+        SwapBGRRow(plan, source, output, width - x);
     }
 #endif
 
