@@ -140,10 +140,18 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
             Stop("the file starts with neither the MNG nor the PNG signature");
             return Finish(nullptr);
         }
-        return Finish(ReadLonePNG());
+        ZYNVizPixelImageAnimation* lone = nullptr;
+        if (ReadLonePNG(lone)) return Finish(lone);
+        // No image in it: the chunks after the signature are read as MNG
+        // ones. A real PNG file's first chunk is no MHDR, so it ends here.
+        if (!ReadHeader()) {
+            m_stopReason[0] = '\0';
+            Stop("the file has the PNG signature but its image cannot be decoded");
+            return Finish(nullptr);
+        }
+    } else if (!ReadHeader()) {
+        return Finish(nullptr);
     }
-
-    if (!ReadHeader()) return Finish(nullptr);
     if (m_animation == nullptr) {
         m_animation = new ZYNVizPixelImageAnimation(static_cast<int>(m_frameWidth), static_cast<int>(m_frameHeight));
         if (m_animation == nullptr) {
@@ -182,13 +190,13 @@ int ZYNVizMNGInterpreter::OpenFile(const ZYNUnicodeString& path) {
 
 // A lone PNG becomes an animation of one frame of its own size. It is
 // decoded from the resolved path, the file whose signature was just read.
-ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadLonePNG() {
+// 0 when no image could be decoded; otherwise 1, with the animation (null
+// when there is no memory for it).
+int ZYNVizMNGInterpreter::ReadLonePNG(ZYNVizPixelImageAnimation*& result) {
+    result = nullptr;
     ZYNPixelImage* image = ZYNPixelImage::CreateFromFile(ZYNString("PNG"), ZYNString(m_path->CastToCharPtr()),
                                                          ZYNReadOnlyState::ReadWrite, 0);
-    if (image == nullptr) {
-        Stop("the file has the PNG signature but its image cannot be decoded");
-        return nullptr;
-    }
+    if (image == nullptr) return 0;
     if (m_animation == nullptr) {
         int width = 0;
         int height = 0;
@@ -200,7 +208,8 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadLonePNG() {
     else
         m_animation->AddFrame(image);
     image->Release();
-    return m_animation;
+    result = m_animation;
+    return 1;
 }
 
 int ZYNVizMNGInterpreter::ReadHeader() {

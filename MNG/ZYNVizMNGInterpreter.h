@@ -65,7 +65,7 @@ private:
 
     void Reset();
     int OpenFile(const ZYNUnicodeString& path);
-    ZYNVizPixelImageAnimation* ReadLonePNG();
+    int ReadLonePNG(ZYNVizPixelImageAnimation*& result);
     int ReadHeader();
     void RunChunkLoop();
     int CompareChunkCRC(std::uint32_t type);

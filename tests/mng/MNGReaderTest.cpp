@@ -460,3 +460,23 @@ TEST_F(MNGReaderTest, ReadingTimeGrowsLinearlyWithTheFrames) {
     const double large = timeToRead(2000);
     EXPECT_LT(large, small * 10.0) << small << " s for 500 frames, " << large << " s for 2000";
 }
+
+// A file with the PNG signature that holds no PNG image is read on from just
+// after the signature as chunks of an MNG file: an MHDR there makes it one.
+TEST_F(MNGReaderTest, PNGSignatureWithoutAnImageIsReadOnAsChunks) {
+    const Bytes png = GreyPNG(10);
+    MNGTestData data;
+    data.bytes.assign(png.begin(), png.begin() + 8);
+    data.MHDR(2, 2).Image(png).MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    int width = 0, height = 0;
+    animation->GetSize(width, height);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    ASSERT_EQ(animation->GetFramesCount(), 1u);
+    EXPECT_EQ(PixelAt(animation->GetFrame(1), 1, 1), Bytes{10});
+    std::string reason;
+    EXPECT_EQ(Diagnose(reason), 1);
+    EXPECT_EQ(reason, "");
+}
