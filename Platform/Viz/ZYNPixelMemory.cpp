@@ -41,11 +41,10 @@ unsigned char* ZYNAllocatePixels(std::size_t size) {
 
 unsigned char* ZYNAllocateZeroedPixels(std::size_t size) {
     if (size == 0 || size > ZYNMaxImageBytes) return nullptr;
-    // calloc hands out fresh mappings without touching them, so the pages of
-    // a black image cost nothing until written.
-    unsigned char* block = static_cast<unsigned char*>(std::calloc(1, size));
-    if (block && size >= kHugePage) AdviseHugePages(block, size);
-    return block;
+    // Plain calloc: large blocks are fresh zero pages from the kernel, left
+    // untouched, so the pages of a black image cost nothing until written
+    // (huge-page advice would make the first write of each 2 MiB zero it all).
+    return static_cast<unsigned char*>(std::calloc(1, size));
 }
 
 void ZYNFreePixels(void* pixels) { std::free(pixels); }

@@ -10,7 +10,8 @@
 // free(), so an image can take one over with ZYNDeallocatePixels::TakeOver.
 // Null when size is 0, exceeds ZYNMaxImageBytes, or memory is short.
 ZYN_VIZ_API unsigned char* ZYNAllocatePixels(std::size_t size);
-// As ZYNAllocatePixels, the bytes all zero.
+// The bytes all zero, from plain calloc (no alignment, no huge-page advice):
+// pages nobody writes cost nothing. Null as for ZYNAllocatePixels.
 ZYN_VIZ_API unsigned char* ZYNAllocateZeroedPixels(std::size_t size);
 ZYN_VIZ_API void ZYNFreePixels(void* pixels);
 
