@@ -262,3 +262,65 @@ TEST_F(MNGCompositionTest, FrameDelayIsTheLastEmissionsInMilliseconds) {
             EXPECT_FLOAT_EQ(delay, c.expected);
     }
 }
+
+// Composition goes on after a frame is appended without touching it: a frame
+// that is the layer itself, or the canvas it was padded from, keeps its pixels.
+// The canvas keeps its own size: only AddFrame pads it to the frame size.
+TEST_F(MNGCompositionTest, AppendedFramesKeepTheirPixelsWhileCompositionGoesOn) {
+    {
+        SCOPED_TRACE("layer alone in mode 3, then blended on in mode 1");
+        MNGTestData data;
+        data.MHDR(2, 2).FRAM(3).Image(RGBA(100, 100, 100, 255)).FRAM(1).Image(RGBA(200, 200, 200, 128)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->GetFramesCount(), 2u);
+        ExpectEveryPixel(animation->GetFrame(1), {100, 100, 100, 255});
+        const unsigned char colour = static_cast<unsigned char>((200 * 128 + 100 * 127) / 255);
+        ExpectEveryPixel(animation->GetFrame(2), {colour, colour, colour, 255});
+    }
+    {
+        SCOPED_TRACE("canvas smaller than the frame");
+        MNGTestData data;
+        data.MHDR(3, 3).Image(RGB(10, 20, 30)).Image(RGBA(1, 2, 3, 0, 3)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->GetFramesCount(), 2u);
+        const ZYNPixelImage* first = animation->GetFrame(1);
+        const ZYNPixelImage* second = animation->GetFrame(2);
+        EXPECT_EQ(first->GetFormat(), ZYNPixelImageFormat::RGB);
+        EXPECT_EQ(PixelAt(first, 1, 1), (Bytes{10, 20, 30}));
+        EXPECT_EQ(PixelAt(first, 2, 2), (Bytes{0, 0, 0}));
+        EXPECT_EQ(second->GetFormat(), ZYNPixelImageFormat::RGBA);
+        EXPECT_EQ(PixelAt(second, 1, 1), (Bytes{10, 20, 30, 255}));
+        // Outside the 2 x 2 canvas: the padding, not the larger layer.
+        EXPECT_EQ(PixelAt(second, 2, 0), (Bytes{0, 0, 0, 0}));
+        EXPECT_EQ(PixelAt(second, 2, 2), (Bytes{0, 0, 0, 0}));
+    }
+}
+
+// Milliseconds are ((1 / ticks per second) x ticks) x 1000 in single
+// precision, in that order: at 30 ticks a second 3 ticks are not quite 100.
+TEST_F(MNGCompositionTest, DelaysAreComputedPerTickInSinglePrecision) {
+    struct Case {
+        std::uint32_t ticksPerSecond, ticks;
+        float expected;
+    };
+    const Case cases[] = {
+        {30, 3, 0x1.900002p+6f},  // 100.000008, where 3 x 1000 / 30 gives 100
+        {60, 3, 0x1.900002p+5f},  // 50.0000038
+        {7, 3, 0x1.ac924cp+8f},   // 428.571472, where 3000 / 7 gives 428.571442
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.ticks << " ticks at " << c.ticksPerSecond);
+        MNGTestData data;
+        data.MHDR(2, 2, c.ticksPerSecond).FRAM(1, "", c.ticks).TERM(3, 0, 1).Image(RGB(1, 1, 1)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->GetFramesCount(), 1u);
+        float frameDelay = 0, termDelay = 0;
+        animation->GetFrameDelay(frameDelay);
+        animation->GetTermDelay(termDelay);
+        EXPECT_EQ(frameDelay, c.expected);
+        EXPECT_EQ(termDelay, c.expected);
+    }
+}
