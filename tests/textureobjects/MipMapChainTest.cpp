@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "TextureTestSupport.h"
 #include "ZYNFile.h"
+#include "ZYNVisTextureObjectsExport.h"
 
 namespace {
 
@@ -226,6 +228,51 @@ TEST(MipMapChain, CompositesWriteOnlyDDS) {
             EXPECT_EQ(t->WriteToFile(ZYNString(name), ZYNString(path.c_str())), 1) << t->IsA() << " " << name;
         }
         EXPECT_NE(ZYNFileAccess(path.c_str(), 0), 0);
+    }
+}
+
+}  // namespace
+
+// The DDS writer this program does not link, as the pixel-image library finds
+// it in the process: it records what a texture hands on to it.
+namespace {
+struct DDSWriterCalls {
+    int count = 0;
+    std::string path;
+    ZYNTexturePixelImage* texture = nullptr;
+} gDDSWriterCalls;
+}  // namespace
+
+extern "C" ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture) {
+    ++gDDSWriterCalls.count;
+    gDDSWriterCalls.path = path.CastToCharPtr();
+    gDDSWriterCalls.texture = texture;
+    return S_OK;
+}
+
+namespace {
+
+TEST(MipMapChain, CompositesHandDDSOnToTheTextureWriter) {
+    Held<ZYNVizTextureWithMipMap> texture(new ZYNVizTextureWithMipMap(4, 4, Format::RGBA));
+    Held<ZYNVizCubicEnvMap> map(new ZYNVizCubicEnvMap(4, 4, Format::RGBA));
+    Held<ZYNVizCubicEnvMapWithMipMap> mipMap(new ZYNVizCubicEnvMapWithMipMap(4, 4, Format::RGBA));
+    Held<ZYNVizVolumeTexture> volume(new ZYNVizVolumeTexture(4, 4, Format::RGBA));
+    Held<ZYNVizVolumeTextureWithMipMap> mipVolume(new ZYNVizVolumeTextureWithMipMap(4, 4, Format::RGBA));
+    for (ZYNTexturePixelImage* t :
+         {static_cast<ZYNTexturePixelImage*>(texture.get()), static_cast<ZYNTexturePixelImage*>(map.get()),
+          static_cast<ZYNTexturePixelImage*>(mipMap.get()), static_cast<ZYNTexturePixelImage*>(volume.get()),
+          static_cast<ZYNTexturePixelImage*>(mipVolume.get())}) {
+        for (const char* name : {"DDS", "dds"}) {
+            gDDSWriterCalls = DDSWriterCalls();
+            const std::string path = std::string("out/") + t->IsA() + "." + name;
+            EXPECT_EQ(t->WriteToFile(ZYNString(name), ZYNString(path.c_str())), 0) << t->IsA() << " " << name;
+            EXPECT_EQ(gDDSWriterCalls.count, 1) << t->IsA() << " " << name;
+            EXPECT_EQ(gDDSWriterCalls.path, path);
+            EXPECT_EQ(gDDSWriterCalls.texture, t);
+        }
+        gDDSWriterCalls = DDSWriterCalls();
+        EXPECT_EQ(t->WriteToFile(ZYNString("Dds"), ZYNString("out/x.dds")), 1);
+        EXPECT_EQ(gDDSWriterCalls.count, 0) << t->IsA();
     }
 }
 
