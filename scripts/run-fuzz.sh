@@ -7,9 +7,9 @@
 #
 # New inputs go to BUILD_DIR/fuzz-work/<target>/corpus (kept between runs, so
 # a later run goes on from there); crashes, leaks, timeouts and out-of-memory
-# inputs go to BUILD_DIR/fuzz-work/<target>/findings. Limits: 2 GiB of RSS
-# and 1 s per input, inputs up to 64 KiB. Exit status 1 when any target has
-# a finding or did not run.
+# inputs of the latest run go to BUILD_DIR/fuzz-work/<target>/findings.
+# Limits: 2 GiB of RSS and 1 s per input, inputs up to 64 KiB. Exit status 1
+# when any target has a finding or did not run.
 set -uo pipefail
 
 if [ $# -lt 2 ]; then
@@ -24,13 +24,21 @@ corpus_root=$root/fuzz/corpus
 work_root=$build/fuzz-work
 bin_dir=$build/fuzz
 
-# The seed folder of each target.
+# The seed folder and the dictionary of each target.
 seeds_for() {
   case "$1" in
     fuzz_dds_buffer|fuzz_dds_file|fuzz_dds_roundtrip) echo "$corpus_root/dds" ;;
     fuzz_mng_file) echo "$corpus_root/mng" ;;
     fuzz_png) echo "$corpus_root/png" ;;
     fuzz_unstream) echo "$corpus_root/unstream" ;;
+    *) echo "" ;;
+  esac
+}
+dict_for() {
+  case "$1" in
+    fuzz_dds_*) echo "$root/fuzz/dict/dds.dict" ;;
+    fuzz_mng_file) echo "$root/fuzz/dict/mng.dict" ;;
+    fuzz_png) echo "$root/fuzz/dict/png.dict" ;;
     *) echo "" ;;
   esac
 }
@@ -56,14 +64,17 @@ run_one() {
   local name=$1
   local dir=$work_root/$name
   mkdir -p "$dir/corpus" "$dir/findings"
-  local seeds
+  # Findings are those of this run; the corpus grows from run to run.
+  rm -f "$dir/findings/"*
+  local seeds dict
   seeds=$(seeds_for "$name")
+  dict=$(dict_for "$name")
   # Leak reports need the process to end normally; they come as findings too.
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     "$bin_dir/$name" "$dir/corpus" "$seeds" \
       -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=1 -max_len=65536 \
-      -print_final_stats=1 -artifact_prefix="$dir/findings/" >"$dir/log" 2>&1
+      -print_final_stats=1 -artifact_prefix="$dir/findings/" ${dict:+-dict="$dict"} >"$dir/log" 2>&1
   echo $? >"$dir/status"
 }
 
