@@ -480,3 +480,54 @@ TEST_F(MNGReaderTest, PNGSignatureWithoutAnImageIsReadOnAsChunks) {
     EXPECT_EQ(Diagnose(reason), 1);
     EXPECT_EQ(reason, "");
 }
+
+// The optional FRAM fields after the change flags, each read only when its
+// flag is set and the chunk still holds it: delay, timeout, clipping (type
+// and four boundaries), sync identifier. A chunk with more data than that
+// fails its CRC and ends the reading.
+TEST_F(MNGReaderTest, FRAMOptionalFieldsInOrder) {
+    const Bytes layer = GreyPNG(10);
+    auto fram = [](std::initializer_list<unsigned char> flags, const Bytes& fields) {
+        Bytes data{1, 'a', 'b', 0};
+        data.insert(data.end(), flags);
+        data.insert(data.end(), fields.begin(), fields.end());
+        return data;
+    };
+    auto be32 = [](std::uint32_t value) {
+        Bytes out;
+        PutBE32(out, value);
+        return out;
+    };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Bytes clipping = join({{0}, be32(1), be32(2), be32(3), be32(4)});
+    const struct {
+        const char* name;
+        Bytes data;
+        bool verifies;
+        float delay;  // of the frame after the FRAM chunk, 100 ticks a second
+    } cases[] = {
+        {"every field", fram({2, 2, 2, 2}, join({be32(5), be32(99), clipping, be32(7)})), true, 50.0f},
+        {"timeout only", fram({0, 1, 0, 0}, be32(5)), true, 10.0f},
+        {"delay after clipping flag", fram({1, 0, 1, 0}, join({be32(7), clipping})), true, 70.0f},
+        {"sync identifier only", fram({0, 0, 0, 3}, be32(7)), true, 10.0f},
+        {"flags without fields", fram({2, 2, 2, 2}, {}), true, 10.0f},
+        {"two sync identifiers", fram({0, 0, 0, 1}, join({be32(7), be32(8)})), false, 10.0f},
+        {"delay cut short by the length", fram({2, 0, 0, 0}, {0, 0}), false, 10.0f},
+        {"field without its flag", fram({0, 0, 0, 0}, be32(5)), false, 10.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MNGTestData data;
+        data.MHDR(2, 2, 100).Image(layer).Chunk("FRAM", c.data).Image(layer).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), c.verifies ? 2u : 1u);
+        float delay = 0;
+        animation->GetFrameDelay(delay);
+        EXPECT_FLOAT_EQ(delay, c.delay);
+    }
+}
