@@ -1,6 +1,6 @@
 // DDS bytes from memory: the reader must refuse or build a texture without
 // reading outside the buffer, and the texture must survive being flattened,
-// duplicated and released.
+// duplicated, converted (block data decoded) and released.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (texture == nullptr) return 0;
     if (ZYNPixelImage* simple = CreateSimpleTextureFromComplexOne(texture)) simple->Release();
     if (ZYNPixelImage* copy = texture->Duplicate()) copy->Release();
+    if (ZYNPixelImage* converted = texture->Duplicate(ZYNPixelImageFormat::RGBA)) converted->Release();
     texture->Release();
     return 0;
 }
