@@ -110,6 +110,12 @@ TEST(DDSSave, AFailedFileWriteKeepsWhatWasWritten) {
     ASSERT_EQ(bytes.size(), 128u);
     EXPECT_EQ(std::memcmp(bytes.data(), "DDS ", 4), 0);
     EXPECT_EQ(ReadUInt32(bytes.data(), 4), 124u);
+
+    // The magic goes out before the texture is looked at.
+    Ref<ZYNTexturePixelImage> other(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::Other));
+    const std::string otherPath = folder / "other.dds";
+    EXPECT_EQ(SaveTextureIntoDDSFile(otherPath.c_str(), other.get()), E_FAIL);
+    EXPECT_EQ(FileBytes(otherPath), (Bytes{'D', 'D', 'S', ' '}));
 }
 
 TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
@@ -135,6 +141,38 @@ TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
             EXPECT_FALSE(Exists(path)) << c.name;
     }
     EXPECT_EQ(SaveTextureIntoDDSFile("", texture.get()), E_FAIL);
+}
+
+// The extension is tested on the expanded, resolved path; whether the file
+// is there afterwards is asked of the path as the caller wrote it.
+TEST(DDSSave, TheExtensionIsTheResolvedPathsAndTheFinalCheckTheCallersPath) {
+    ScratchFolder folder("save_resolved");
+    Ref<ZYNTexturePixelImage> texture = SmallRGB();
+
+    // A link without extension to a .dds file: the file behind it is written.
+    {
+        std::ofstream(folder / "real.dds") << "old";
+    }
+    ASSERT_EQ(::symlink((folder / "real.dds").c_str(), (folder / "alias").c_str()), 0);
+    EXPECT_EQ(SaveTextureIntoDDSFile((folder / "alias").c_str(), texture.get()), S_OK);
+    EXPECT_EQ(FileBytes(folder / "real.dds").size(), 140u);
+
+    // A .dds link to another kind of file: refused, the file left alone.
+    {
+        std::ofstream(folder / "picture.png") << "png";
+    }
+    ASSERT_EQ(::symlink((folder / "picture.png").c_str(), (folder / "picture.dds").c_str()), 0);
+    EXPECT_EQ(SaveTextureIntoDDSFile((folder / "picture.dds").c_str(), texture.get()), E_FAIL);
+    EXPECT_EQ(FileBytes(folder / "picture.png"), (Bytes{'p', 'n', 'g'}));
+
+    // A variable in the path: the expanded file is written, but the caller's
+    // own text names no file, so the save reports E_FAIL.
+    const char* variable = "ZYN_DDS_WRITER_TEST_FOLDER";
+    ASSERT_EQ(::setenv(variable, (folder / "").c_str(), 1), 0);
+    const std::string unexpanded = std::string("$") + variable + "/expanded.dds";
+    EXPECT_EQ(SaveTextureIntoDDSFile(unexpanded.c_str(), texture.get()), E_FAIL);
+    ::unsetenv(variable);
+    EXPECT_EQ(FileBytes(folder / "expanded.dds").size(), 140u);
 }
 
 TEST(DDSSave, AFolderInTheWayOrAFullDiskGivesEFail) {
