@@ -1,5 +1,6 @@
 #include "ZYNStreamer.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,8 @@ std::uint32_t GetU32(const unsigned char* in) {
 }
 }  // namespace
 
-ZYNStreamer::ZYNStreamer() : m_data(nullptr), m_size(0), m_capacity(0), m_readPosition(0), m_failed(0) {}
+ZYNStreamer::ZYNStreamer()
+    : m_data(nullptr), m_size(0), m_capacity(0), m_readPosition(0), m_failed(0), m_failures(0) {}
 
 ZYNStreamer::~ZYNStreamer() { std::free(m_data); }
 
@@ -46,7 +48,7 @@ void ZYNStreamer::WriteUInt(unsigned int value) {
 void ZYNStreamer::WriteBytes(const void* bytes, std::size_t size) {
     if (size == 0) return;
     if (!bytes || !Grow(size)) {
-        m_failed = 1;
+        Fail();
         return;
     }
     std::memcpy(m_data + m_size, bytes, size);
@@ -63,7 +65,7 @@ int ZYNStreamer::ReadInt(int& value) {
 int ZYNStreamer::ReadUInt(unsigned int& value) {
     value = 0;
     if (GetRemaining() < 4) {
-        m_failed = 1;
+        Fail();
         return 0;
     }
     value = GetU32(m_data + m_readPosition);
@@ -74,7 +76,7 @@ int ZYNStreamer::ReadUInt(unsigned int& value) {
 int ZYNStreamer::ReadBytes(void* bytes, std::size_t size) {
     if (size == 0) return 1;
     if (!bytes || GetRemaining() < size) {
-        m_failed = 1;
+        Fail();
         return 0;
     }
     std::memcpy(bytes, m_data + m_readPosition, size);
@@ -85,7 +87,7 @@ int ZYNStreamer::ReadBytes(void* bytes, std::size_t size) {
 int ZYNStreamer::SkipBytes(std::size_t size) {
     if (GetRemaining() < size) {
         m_readPosition = m_size;
-        m_failed = 1;
+        Fail();
         return 0;
     }
     m_readPosition += size;
@@ -94,7 +96,13 @@ int ZYNStreamer::SkipBytes(std::size_t size) {
 
 std::size_t ZYNStreamer::GetRemaining() const { return m_size - m_readPosition; }
 int ZYNStreamer::HasFailed() const { return m_failed; }
-void ZYNStreamer::SetFailed() { m_failed = 1; }
+void ZYNStreamer::SetFailed() { Fail(); }
+unsigned int ZYNStreamer::GetFailureCount() const { return m_failures; }
+
+void ZYNStreamer::Fail() {
+    m_failed = 1;
+    if (m_failures != UINT_MAX) ++m_failures;
+}
 const unsigned char* ZYNStreamer::GetBytes() const { return m_data; }
 std::size_t ZYNStreamer::GetSize() const { return m_size; }
 
@@ -112,5 +120,6 @@ int ZYNStreamer::SetBytes(const void* bytes, std::size_t size) {
     m_capacity = size;
     m_readPosition = 0;
     m_failed = 0;
+    m_failures = 0;
     return 1;
 }

@@ -35,21 +35,28 @@ public:
     int HasFailed() const;
     // Marks the stream as failed: a reader found a record it cannot use.
     void SetFailed();
+    // Failed reads and writes and SetFailed calls so far. The failed flag
+    // stays set; a reader of nested records judges one record by whether
+    // this count grew while it was read.
+    unsigned int GetFailureCount() const;
 
     // The whole stream as bytes, unread and read alike, and its reloading:
-    // SetBytes replaces the content and starts reading from its beginning.
+    // SetBytes replaces the content and starts reading from its beginning,
+    // the failed flag cleared and the failure count back to 0.
     const unsigned char* GetBytes() const;
     std::size_t GetSize() const;
     int SetBytes(const void* bytes, std::size_t size);
 
 private:
     int Grow(std::size_t extra);
+    void Fail();
 
     unsigned char* m_data;
     std::size_t m_size;
     std::size_t m_capacity;
     std::size_t m_readPosition;
     int m_failed;
+    unsigned int m_failures;
 };
 
 #endif

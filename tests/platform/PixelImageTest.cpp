@@ -304,6 +304,19 @@ TEST(Streamer, ValuesComeBackInOrderAndReloadFromBytes) {
     }
     // Values are little-endian bytes, whatever the host.
     EXPECT_EQ(streamer.GetBytes()[4], 0xEF);
+
+    // The flag stays set; the count tells one failure from the next.
+    EXPECT_EQ(streamer.GetFailureCount(), 1u);
+    unsigned char byte = 0;
+    EXPECT_EQ(streamer.ReadBytes(&byte, 1), 0);
+    EXPECT_EQ(streamer.SkipBytes(1), 0);
+    streamer.SetFailed();
+    EXPECT_EQ(streamer.GetFailureCount(), 4u);
+    EXPECT_EQ(streamer.ReadBytes(&byte, 0), 1);  // nothing asked, nothing failed
+    EXPECT_EQ(streamer.GetFailureCount(), 4u);
+    streamer.SetBytes("x", 1);
+    EXPECT_FALSE(streamer.HasFailed());
+    EXPECT_EQ(streamer.GetFailureCount(), 0u);
 }
 
 TEST(Streamer, PixelImageRecordRoundTrip) {
