@@ -198,17 +198,19 @@ void AppendReplacingOrientation(List*& list, ZYNVizFacePixelImage* face) {
 }
 
 // Reading children from a record. A child's read counts as failed when the
-// streamer has failed (a truncated record) or gave nothing: the loop over a
-// recorded count then stops, so a huge count costs no more than the bytes
-// the stream really holds.
+// streamer failed during it (a refused or truncated record) or gave nothing:
+// the loop over a recorded count then stops, so a huge count costs no more
+// than the bytes the stream really holds. The failed flag is sticky, so the
+// failure count, not the flag, tells this child's read from earlier ones.
 class ChildReader {
 public:
     explicit ChildReader(ZYNStreamer& streamer) : m_streamer(streamer) {}
     template <class Child>
     bool Read(Child* child) {
         const std::size_t before = m_streamer.GetRemaining();
+        const unsigned int failures = m_streamer.GetFailureCount();
         child->UnStream(m_streamer);
-        return !m_streamer.HasFailed() && m_streamer.GetRemaining() < before;
+        return m_streamer.GetFailureCount() == failures && m_streamer.GetRemaining() < before;
     }
 
 private:
