@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 
 #include "DDSReaderTestSupport.h"
 
@@ -171,6 +173,88 @@ TEST(DDSConversion, WideSurfacesKeepEveryPixel) {
         ASSERT_NE(texture, nullptr) << c.name;
         EXPECT_EQ(PixelsOf(texture.get()), expected) << c.name;
     }
+}
+
+// Every channel layout, through whichever row routine it is given, from a
+// buffer and from a file (where unpadded surfaces convert in place), padded
+// and not: each output byte is round(v * 255 / maximum) of its channel, the
+// surface's last row first.
+struct LayoutCase {
+    const char* name;
+    std::uint32_t pfFlags, bits;
+    std::uint32_t masks[4];  // output order: L; L, A; R, G, B; R, G, B, A
+};
+
+Bytes ExpectedPixels(const LayoutCase& c, const Bytes& surface, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t pitch) {
+    const int channels = (c.pfFlags & DDPF_LUMINANCE ? 1 : 3) + (c.pfFlags & DDPF_ALPHAPIXELS ? 1 : 0);
+    const std::uint32_t step = c.bits / 8;
+    const std::uint64_t allOnes = (std::uint64_t{1} << c.bits) - 1;
+    Bytes out;
+    for (std::uint32_t row = height; row-- > 0;)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint64_t pixel = 0;
+            for (std::uint32_t k = 0; k < step; ++k)
+                pixel |= std::uint64_t{surface[row * pitch + x * step + k]} << (8 * k);
+            for (int ch = 0; ch < channels; ++ch) {
+                const std::uint32_t mask = c.masks[ch];
+                std::uint64_t shift = 0;
+                while (!((mask >> shift) & 1)) ++shift;
+                const std::uint64_t maximum = (allOnes & mask) >> shift;
+                const std::uint64_t value = (pixel & mask) >> shift;
+                out.push_back(static_cast<unsigned char>((value * 510 + maximum) / (2 * maximum)));
+            }
+        }
+    return out;
+}
+
+TEST(DDSConversion, EveryLayoutMatchesTheChannelFormula) {
+    const LayoutCase cases[] = {
+        {"L 4 bits", kL, 8, {0x0F}},
+        {"L 16 bits high", kL, 32, {0xFFFF0000u}},
+        {"LA 12 + 4", kLA, 16, {0x0FFF, 0xF000}},
+        {"LA writer masks", kLA, 16, {0xFF, 0xFF00}},
+        {"RGB 3-3-2", kRGB, 8, {0xE0, 0x1C, 0x03}},
+        {"RGB 5-6-5", kRGB, 16, {0xF800, 0x07E0, 0x001F}},
+        {"RGB writer masks", kRGB, 24, {0xFF0000, 0xFF00, 0xFF}},
+        {"RGB 6-6-12", kRGB, 24, {0x3F, 0xFC0, 0xFFF000}},
+        {"RGB 7-bit channels", kRGB, 24, {0x7F, 0x7F00, 0x7F0000}},
+        {"RGB from BGRX", kRGB, 32, {0xFF0000, 0xFF00, 0xFF}},
+        {"RGBA 4-4-4-4", kRGBA, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+        {"RGBA writer masks", kRGBA, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}},
+        {"RGBA from ARGB bytes", kRGBA, 32, {0xFF00, 0xFF0000, 0xFF000000u, 0xFF}},
+        {"RGBA 10-10-10-2", kRGBA, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000u}},
+    };
+    const std::uint32_t width = 37;  // long enough for every wide row loop and its tail
+    const std::uint32_t height = 4;
+    const std::string path = ScratchPath("layout.dds");
+    std::mt19937 random(11);
+    for (const LayoutCase& c : cases) {
+        const bool luminance = (c.pfFlags & DDPF_LUMINANCE) != 0;
+        const bool alpha = (c.pfFlags & DDPF_ALPHAPIXELS) != 0;
+        const std::uint32_t a = alpha ? c.masks[luminance ? 1 : 3] : 0;
+        for (std::uint32_t padding : {0u, 3u}) {
+            const std::uint32_t pitch = width * (c.bits / 8) + padding;
+            DDSTestData data = luminance ? Uncompressed(c.pfFlags, c.bits, c.masks[0], 0, 0, a, width, height)
+                                         : Uncompressed(c.pfFlags, c.bits, c.masks[0], c.masks[1], c.masks[2], a,
+                                                        width, height);
+            data.header.dwFlags |= DDSD_PITCH;
+            data.header.dwPitchOrLinearSize = pitch;
+            Bytes surface(pitch * height);
+            for (unsigned char& byte : surface) byte = static_cast<unsigned char>(random());
+            data.Surface(surface);
+            const Bytes expected = ExpectedPixels(c, surface, width, height, pitch);
+
+            TexturePtr fromBuffer = LoadBuffer(data);
+            ASSERT_NE(fromBuffer, nullptr) << c.name;
+            EXPECT_EQ(PixelsOf(fromBuffer.get()), expected) << c.name << ", buffer, padding " << padding;
+            ASSERT_TRUE(data.WriteFile(path));
+            TexturePtr fromFile(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1));
+            ASSERT_NE(fromFile, nullptr) << c.name;
+            EXPECT_EQ(PixelsOf(fromFile.get()), expected) << c.name << ", file, padding " << padding;
+        }
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace
