@@ -63,6 +63,9 @@ int ZYNVizDDSByteSource::ReadUInt32(std::uint32_t& value) {
 int ZYNVizDDSByteSource::SkipBytes(std::uint32_t count) {
     if (m_fileOpen) {
         if (ZYNFEof(m_handle) < 1) return 0;
+        // A seek may pass the end of a file; a header cut inside the skipped
+        // fields is short, not complete.
+        if (ZYNFRemaining(m_handle) < static_cast<long long>(count)) return 0;
         return ZYNFSeek(m_handle, static_cast<long long>(count), 1) >= 0 ? 1 : 0;
     }
     if (!m_buffer) return 0;

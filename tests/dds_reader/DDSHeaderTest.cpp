@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "DDSReaderTestSupport.h"
@@ -166,6 +167,25 @@ TEST(DDSHeader, BufferMustReachPastTheHeader) {
 
     data.Counting(1);  // one byte past the header is enough
     EXPECT_NE(LoadBuffer(data), nullptr);
+}
+
+// A file cut inside the skipped reserved fields is short: it must not load
+// as an empty volume or cube map because a seek may pass the end of a file.
+TEST(DDSHeader, FileCutInsideTheSkippedFieldsFails) {
+    DDSTestData data(ZYNPixelImageFormat::RGB, 4, 4);
+    data.Volume(0);
+    const Bytes whole = data.ToBytes();
+    const std::string path = ScratchPath("cut_in_reserved.dds");
+    for (std::size_t size : {static_cast<std::size_t>(40), static_cast<std::size_t>(120),
+                             static_cast<std::size_t>(127)}) {
+        SCOPED_TRACE(size);
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(whole.data(), 1, size, file), size);
+        std::fclose(file);
+        EXPECT_EQ(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1), nullptr);
+    }
+    std::remove(path.c_str());
 }
 
 struct AnalysisCase {
