@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image->GetPixelBufferSize() != ZYNPixelImage::ComputePixelBufferSize(width, height, image->GetFormat())) {
         __builtin_trap();
     }
+    // Every uncompressed conversion of whatever came out.
+    for (ZYNPixelImageFormat format : {ZYNPixelImageFormat::L, ZYNPixelImageFormat::LA, ZYNPixelImageFormat::RGB,
+                                       ZYNPixelImageFormat::RGBA, ZYNPixelImageFormat::BW}) {
+        if (ZYNPixelImage* converted = image->Duplicate(format)) converted->Release();
+    }
     image->Release();
     return 0;
 }
