@@ -110,6 +110,48 @@ bool IsDirectory(const char* path) {
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Most symbolic links followed in one resolution, as the kernel allows.
+constexpr int kMaxSymbolicLinks = 40;
+
+// The absolute path of a file that does not exist (yet): its folder must
+// exist and is resolved, its name kept. A last component that is a dangling
+// symbolic link is followed to its target, so the path names the file a
+// write would create.
+bool ResolveMissingFile(std::string full, std::string& resolved) {
+    for (int links = 0; links <= kMaxSymbolicLinks; ++links) {
+        std::size_t slash = full.find_last_of('/');
+        std::string folder = slash == 0 ? "/" : full.substr(0, slash);
+        std::string name = full.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") return false;
+        char* realFolder = ::realpath(folder.c_str(), nullptr);
+        if (!realFolder) return false;
+        std::string base(realFolder);
+        std::free(realFolder);
+        if (!IsDirectory(base.c_str())) return false;
+        std::string candidate = NormaliseAbsolute(base + "/" + name);
+
+        struct stat info;
+        if (::lstat(candidate.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            resolved = candidate;
+            return true;
+        }
+        std::vector<char> target(4096);
+        ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return false;
+        std::string link(target.data(), static_cast<std::size_t>(length));
+        full = link[0] == '/' ? link : base + "/" + link;
+        // The target may exist after all (a link to a link to a file).
+        char* real = ::realpath(full.c_str(), nullptr);
+        if (real) {
+            resolved = real;
+            std::free(real);
+            return true;
+        }
+        if (errno != ENOENT) return false;
+    }
+    return false;  // a loop of links
+}
+
 }  // namespace
 
 int ZYNFOpen(const ZYNUnicodeString& path, const char* mode, unsigned int& handle) {
@@ -274,7 +316,6 @@ void ZYNGetRealPath(const ZYNUnicodeString& path, ZYNUnicodeString*& result, int
             std::free(real);
         } else {
             if (errno != ENOENT) return;
-            // A file to be created: its folder must exist; the name is kept.
             std::string full(text);
             if (full[0] != '/') {
                 char* cwd = ::getcwd(nullptr, 0);
@@ -282,16 +323,7 @@ void ZYNGetRealPath(const ZYNUnicodeString& path, ZYNUnicodeString*& result, int
                 full = std::string(cwd) + "/" + full;
                 std::free(cwd);
             }
-            std::size_t slash = full.find_last_of('/');
-            std::string folder = slash == 0 ? "/" : full.substr(0, slash);
-            std::string name = full.substr(slash + 1);
-            if (name.empty() || name == "." || name == "..") return;
-            char* realFolder = ::realpath(folder.c_str(), nullptr);
-            if (!realFolder) return;
-            std::string base(realFolder);
-            std::free(realFolder);
-            if (!IsDirectory(base.c_str())) return;
-            resolved = NormaliseAbsolute(base + "/" + name);
+            if (!ResolveMissingFile(full, resolved)) return;
         }
         result = new (std::nothrow) ZYNUnicodeString(resolved.c_str());
         if (result && result->GetLengthInByte() == 0) {

@@ -267,4 +267,33 @@ TEST(Files, AccessExpandAndRealPath) {
     std::remove(path.c_str());
 }
 
+TEST(Files, RealPathFollowsADanglingLastLinkToTheFileAWriteWouldMake) {
+    char* realFolder = ::realpath(ZYN_TEST_BINARY_DIR, nullptr);
+    ASSERT_NE(realFolder, nullptr);
+    std::string folder = realFolder;
+    std::free(realFolder);
+    std::string tag = "platform_" + std::to_string(::getpid()) + "_";
+    std::string link = folder + "/" + tag + "x.dds";
+    std::string chain = folder + "/" + tag + "chain.dds";
+    std::string loopA = folder + "/" + tag + "loopA.dds";
+    std::string loopB = folder + "/" + tag + "loopB.dds";
+    ASSERT_EQ(::symlink((tag + "y.png").c_str(), link.c_str()), 0);  // relative, dangling
+    ASSERT_EQ(::symlink(link.c_str(), chain.c_str()), 0);            // absolute, to the link
+    ASSERT_EQ(::symlink(loopB.c_str(), loopA.c_str()), 0);
+    ASSERT_EQ(::symlink(loopA.c_str(), loopB.c_str()), 0);
+
+    for (const std::string& path : {link, chain}) {
+        ZYNUnicodeString* result = nullptr;
+        ZYNGetRealPath(ZYNUnicodeString(path.c_str()), result, 0);
+        ASSERT_NE(result, nullptr) << path;
+        EXPECT_EQ(std::string(result->CastToCharPtr()), folder + "/" + tag + "y.png") << path;
+        delete result;
+    }
+    ZYNUnicodeString* result = nullptr;
+    ZYNGetRealPath(ZYNUnicodeString(loopA.c_str()), result, 0);
+    EXPECT_EQ(result, nullptr);
+
+    for (const std::string& path : {link, chain, loopA, loopB}) ::unlink(path.c_str());
+}
+
 }  // namespace
