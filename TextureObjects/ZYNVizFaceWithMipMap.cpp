@@ -6,11 +6,11 @@
 
 ZYN_VIZ_IDENTITY(ZYNVizFaceWithMipMap, ZYNVizFacePixelImage)
 
-// The base face has the full size (its pixels come zeroed and untouched from
-// the allocator); the levels hold the pixels.
+// The base face has the full size and format but no pixels: nothing ever
+// writes it, the levels hold the pixels.
 ZYNVizFaceWithMipMap::ZYNVizFaceWithMipMap(int width, int height, ZYNViz_CubeMap orientation,
                                            ZYNPixelImageFormat format)
-    : ZYNVizFacePixelImage(width, height, orientation, format),
+    : ZYNVizFacePixelImage(width, height, orientation, format, nullptr, ZYNDeallocatePixels::TakeOver),
       MipMapList(nullptr),
       Height(height),
       Width(width),

@@ -10,8 +10,8 @@
 #include "ZYNVizMipMapPixelImage.h"
 
 // A cube face whose pixels are a mip-map chain, held as a mip-mapped texture
-// holds its levels. Size and format are the declared ones; the full-size
-// base image is never written by this library.
+// holds its levels. Size and format are the declared ones; the base image
+// has the full size and format but no pixels, since nothing writes it.
 class ZYN_TEXOBJ_API ZYNVizFaceWithMipMap : public ZYNVizFacePixelImage {
 public:
     ZYNVizFaceWithMipMap(int width, int height, ZYNViz_CubeMap orientation, ZYNPixelImageFormat format);

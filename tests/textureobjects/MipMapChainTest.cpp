@@ -5,6 +5,7 @@
 
 #include "TextureTestSupport.h"
 #include "ZYNFile.h"
+#include "ZYNStreamer.h"
 #include "ZYNVisTextureObjectsExport.h"
 
 namespace {
@@ -214,6 +215,48 @@ TEST(MipMapChain, ChangeFormatOfFaceAndSliceLeavesTheirBaseImage) {
     EXPECT_EQ(slice->GetMipMap(1)->GetFormat(), Format::LA);
     slice->ZYNPixelImage::GetSize(width, height);
     EXPECT_EQ(width, 0);  // a mip-mapped slice's base image is empty
+}
+
+// The levels hold a mip-mapped face's pixels: its base keeps the full size
+// and format but holds none, however the face was made.
+TEST(MipMapChain, AMipMappedFaceHoldsNoBasePixels) {
+    struct Case {
+        int width;
+        int height;
+        ZYNViz_CubeMap side;
+        Format format;
+    } cases[] = {{1024, 1024, ZYNViz_CubeMap::NegativeY, Format::DXT1},
+                 {5, 3, ZYNViz_CubeMap::PositiveZ, Format::RGBA},
+                 {1, 1, ZYNViz_CubeMap::PositiveX, Format::L}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Held<ZYNVizFaceWithMipMap> made(new ZYNVizFaceWithMipMap(c.width, c.height, c.side, c.format));
+        FillChain(made.get(), c.width, c.height, c.format, 2);
+        Held<ZYNVizFaceWithMipMap> copied(new ZYNVizFaceWithMipMap(*made));
+        Held<ZYNPixelImage> duplicated(made->Duplicate());
+        ZYNStreamer streamer;
+        made->Stream(streamer, 0);
+        Held<ZYNVizFaceWithMipMap> read(new ZYNVizFaceWithMipMap(c.width, c.height, c.side, c.format));
+        read->UnStream(streamer);
+        ASSERT_EQ(read->GetMipMapCount(), 2u);
+        for (ZYNPixelImage* face : {static_cast<ZYNPixelImage*>(made.get()), static_cast<ZYNPixelImage*>(copied.get()),
+                                    duplicated.get(), static_cast<ZYNPixelImage*>(read.get())}) {
+            ASSERT_TRUE(face->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()));
+            EXPECT_EQ(face->GetPixelsToRead(), nullptr);
+            EXPECT_EQ(face->GetPixelBufferSize(), 0u);
+            int width = 0;
+            int height = 0;
+            face->GetSize(width, height);
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+            EXPECT_EQ(face->GetFormat(), c.format);
+            face->ZYNPixelImage::GetSize(width, height);
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+            EXPECT_EQ(face->ZYNPixelImage::GetFormat(), c.format);
+            EXPECT_EQ(static_cast<ZYNVizFacePixelImage*>(face)->GetOrientation(), c.side);
+        }
+    }
 }
 
 TEST(MipMapChain, CompositesWriteOnlyDDS) {
