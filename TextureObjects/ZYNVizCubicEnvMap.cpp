@@ -62,7 +62,10 @@ void ZYNVizCubicEnvMap::UnStream(ZYNStreamer& streamer) {
     bool failed = count == 0;
     ZYNVizComposite::ChildReader reader(streamer);
     for (unsigned int entry = 1; entry <= count; ++entry) {
-        auto* face = new ZYNVizFacePixelImage(Width, Height, ZYNViz_CubeMap::PositiveX, Format);
+        // Without pixels: the face's own record brings them, and the declared
+        // size is not backed by anything the stream holds.
+        auto* face = new ZYNVizFacePixelImage(Width, Height, ZYNViz_CubeMap::PositiveX, Format, nullptr,
+                                              ZYNDeallocatePixels::TakeOver);
         if (face == nullptr) {
             failed = true;
             break;

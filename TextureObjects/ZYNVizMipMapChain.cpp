@@ -73,7 +73,10 @@ void ZYNVizMipMapChain::UnStream(ZYNStreamer& streamer) {
             levelWidth = std::max(1, levelWidth >> 1);
             levelHeight = std::max(1, levelHeight >> 1);
         }
-        auto* level = new ZYNVizMipMapPixelImage(levelWidth, levelHeight, m_format);
+        // Without pixels: the level's own record brings them, and the declared
+        // size is not backed by anything the stream holds.
+        auto* level = new ZYNVizMipMapPixelImage(levelWidth, levelHeight, m_format, nullptr,
+                                                 ZYNDeallocatePixels::TakeOver);
         if (level == nullptr) {
             failed = true;
             break;

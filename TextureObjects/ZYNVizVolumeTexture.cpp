@@ -55,7 +55,9 @@ void ZYNVizVolumeTexture::UnStream(ZYNStreamer& streamer) {
     bool failed = count == 0;
     ZYNVizComposite::ChildReader reader(streamer);
     for (unsigned int entry = 1; entry <= count; ++entry) {
-        auto* slice = new ZYNVizSlicePixelImage(Width, Height, Format);
+        // Without pixels: the slice's own record brings them, and the declared
+        // size is not backed by anything the stream holds.
+        auto* slice = new ZYNVizSlicePixelImage(Width, Height, Format, nullptr, ZYNDeallocatePixels::TakeOver);
         if (slice == nullptr) {
             failed = true;
             break;
