@@ -72,7 +72,15 @@ ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& 
         animation->Release();
         return nullptr;
     }
-    for (unsigned int i = 1; i <= count; ++i) texture->AddFrame(new ZYNTexturePixelImage(*animation->GetFrame(i)));
+    // Nobody else holds this animation: each frame is let go as soon as its
+    // texture copy exists, so the conversion never holds the pixels twice.
+    ZYNListPtrZYNPixelImage* frames = animation->GetFrameList();
+    for (unsigned int i = 1; i <= count; ++i) {
+        ZYNPixelImage*& frame = (*frames)[static_cast<int>(i)];
+        texture->AddFrame(new ZYNTexturePixelImage(*frame));
+        frame->Release();
+        frame = nullptr;
+    }
     float frameDelay = 0.0f;
     float termDelay = 0.0f;
     unsigned int iterationMax = 0;

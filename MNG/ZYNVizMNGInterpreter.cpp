@@ -47,6 +47,15 @@ bool HasAlpha(ZYNPixelImageFormat format) {
     return format == ZYNPixelImageFormat::LA || format == ZYNPixelImageFormat::RGBA;
 }
 
+// The format of a canvas once a layer is put on it: unchanged without alpha
+// on either side, else the alpha format that keeps the colour of either.
+ZYNPixelImageFormat ComposedFormat(ZYNPixelImageFormat canvasFormat, ZYNPixelImageFormat layerFormat) {
+    if (!HasAlpha(canvasFormat) && !HasAlpha(layerFormat)) return canvasFormat;
+    return (canvasFormat == ZYNPixelImageFormat::RGBA || layerFormat == ZYNPixelImageFormat::RGBA)
+               ? ZYNPixelImageFormat::RGBA
+               : ZYNPixelImageFormat::LA;
+}
+
 // Blends source over destination where they overlap, both aligned at the
 // top-left of the picture (pixel memory holds the bottom row first).
 // Channels are colour bytes followed by one alpha byte.
@@ -520,15 +529,29 @@ void ZYNVizMNGInterpreter::MaterialiseCanvas() {
     SetPendingLayer(nullptr);
 }
 
-int ZYNVizMNGInterpreter::EmitFrame() {
-    m_animation->SetFrameDelay(TicksToMilliseconds(m_interframeDelay));
-    MaterialiseCanvas();
-    if (!MakeCanvasPrivate()) return 1;
-    const std::uint64_t bytes =
-        FrameBytes(m_frameWidth, m_frameHeight, m_canvas->GetFormat()) + ZYNMNGFrameOverheadBytes;
+int ZYNVizMNGInterpreter::CheckFrameBudget(ZYNPixelImageFormat format) {
+    const std::uint64_t bytes = FrameBytes(m_frameWidth, m_frameHeight, format) + ZYNMNGFrameOverheadBytes;
     if (m_frameBytes + bytes > m_frameBudget)
         return Stop("the next frame would take the animation past its budget of %llu bytes, after %u frames",
                     static_cast<unsigned long long>(m_frameBudget), m_animation->GetFramesCount());
+    return 1;
+}
+
+int ZYNVizMNGInterpreter::EmitFrame() {
+    m_animation->SetFrameDelay(TicksToMilliseconds(m_interframeDelay));
+    // A frame still to be put on its background is weighed first: a
+    // frame-sized fill is not made for a frame the budget cannot take.
+    if (m_pendingLayer != nullptr) {
+        const ZYNPixelImageFormat layerFormat = m_pendingLayer->GetFormat();
+        const bool onBackground = FrameBytes(m_frameWidth, m_frameHeight, ZYNPixelImageFormat::RGB) != 0;
+        if (!CheckFrameBudget(onBackground ? ComposedFormat(ZYNPixelImageFormat::RGB, layerFormat) : layerFormat))
+            return 0;
+    }
+    MaterialiseCanvas();
+    if (m_canvas == nullptr) return 1;
+    // Weighed before the copy that keeps frames from sharing pixels.
+    if (!CheckFrameBudget(m_canvas->GetFormat())) return 0;
+    if (!MakeCanvasPrivate()) return 1;
     const unsigned int count = m_animation->GetFramesCount();
     m_animation->AddFrame(m_canvas);
     if (m_animation->GetFramesCount() > count) {
@@ -579,10 +602,7 @@ void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
         m_canvas->InsertPixelImage(0, 0, layer, 0);
         return;
     }
-    const ZYNPixelImageFormat target =
-        (canvasFormat == ZYNPixelImageFormat::RGBA || layerFormat == ZYNPixelImageFormat::RGBA)
-            ? ZYNPixelImageFormat::RGBA
-            : ZYNPixelImageFormat::LA;
+    const ZYNPixelImageFormat target = ComposedFormat(canvasFormat, layerFormat);
     // The layer is only read: it is converted into a copy when its format differs.
     ZYNPixelImage* source = nullptr;
     if (layerFormat == target) {

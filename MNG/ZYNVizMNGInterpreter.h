@@ -16,8 +16,12 @@
 // pixel bytes plus ZYNMNGFrameOverheadBytes for each frame object. A small
 // MNG file can ask for many frames of a large MHDR size, or for millions of
 // tiny ones; once the next frame would take the animation past this, reading
-// stops and the frames so far are kept.
-inline constexpr std::uint64_t ZYNMNGFrameBudgetBytes = std::uint64_t{4} << 30;
+// stops and the frames so far are kept. The budget bounds what a reader of
+// untrusted files holds: converting the frames to textures briefly needs one
+// frame more (up to twice the budget), and a caller may hold one loaded
+// animation while loading another (three times), which must stay well under
+// the 2 GiB a load of a small file may take.
+inline constexpr std::uint64_t ZYNMNGFrameBudgetBytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t ZYNMNGFrameOverheadBytes = 256;
 
 // Reads one MNG file (or a lone PNG) into a ZYNVizPixelImageAnimation: walks
@@ -87,6 +91,9 @@ private:
     // Frame composition.
     int ComposeLayer(ZYNPixelImage* layer);
     int EmitFrame();
+    // 1 when a frame of the MHDR size in the format fits in what the budget
+    // has left; else records why the reading stops and answers 0.
+    int CheckFrameBudget(ZYNPixelImageFormat format);
     int EndSubframe();
     void PutLayerOnCanvas(ZYNPixelImage* layer);
     void SetCanvas(ZYNPixelImage* image);

@@ -67,7 +67,9 @@ void ZYNVizPixelImageAnimation::ShareFramesOf(const ZYNVizPixelImageAnimation& o
 void ZYNVizPixelImageAnimation::ReleaseFrames() {
     if (m_frameList == nullptr) return;
     ZYNListPtrZYNPixelImage& frames = *m_frameList;
-    for (int i = 1; i <= frames.Size(); ++i) frames[i]->Release();
+    // A slot may be empty once its frame has been handed over and let go.
+    for (int i = 1; i <= frames.Size(); ++i)
+        if (frames[i] != nullptr) frames[i]->Release();
     delete m_frameList;
     m_frameList = nullptr;
 }

@@ -121,6 +121,41 @@ TEST_F(MNGEntryPointsTest, TextureTakesTheTimingAndOutlivesTheAnimation) {
     EXPECT_EQ(RefCount(texture->GetFrame(1)), 1u);
 }
 
+// The conversion lets each frame of the animation go once its texture is
+// made: every texture still holds its own frame, in order, pixel for pixel.
+TEST_F(MNGEntryPointsTest, TextureFramesAreTheAnimationFramesInOrder) {
+    using F = ZYNPixelImageFormat;
+    MNGTestData data;
+    // Padded, cropped, composed, on a mandatory background, and repeated at
+    // the end of a subframe.
+    data.MHDR(3, 3, 20).FRAM(1, "", 4).Image(SolidPNG(F::L, {10}, 2)).Image(SolidPNG(F::RGB, {1, 2, 3}, 4))
+        .Image(SolidPNG(F::RGBA, {200, 100, 50, 128}, 2)).BACK(9, 8, 7, 1).FRAM(3).Image(SolidPNG(F::LA, {60, 70}, 2))
+        .FRAM(4).Image(SolidPNG(F::RGB, {4, 5, 6}, 3)).FRAM(4).MEND();
+    Write(data);
+    const ZYNUnicodeString path(m_path.c_str());
+    Ref<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(path));
+    Ref<ZYNVizAnimatedTexture> texture(CreateAnimatedTextureFromMNGFile(path));
+    ASSERT_TRUE(animation);
+    ASSERT_TRUE(texture);
+    ASSERT_GE(animation->GetFramesCount(), 5u);
+    ASSERT_EQ(texture->GetFramesCount(), animation->GetFramesCount());
+    for (unsigned int i = 1; i <= animation->GetFramesCount(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const ZYNPixelImage* frame = animation->GetFrame(i);
+        const ZYNTexturePixelImage* made = texture->GetFrame(i);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetFormat(), frame->GetFormat());
+        ASSERT_EQ(made->GetPixelBufferSize(), frame->GetPixelBufferSize());
+        ASSERT_NE(made->GetPixelsToRead(), nullptr);
+        EXPECT_EQ(Bytes(made->GetPixelsToRead(), made->GetPixelsToRead() + made->GetPixelBufferSize()),
+                  Bytes(frame->GetPixelsToRead(), frame->GetPixelsToRead() + frame->GetPixelBufferSize()));
+        EXPECT_EQ(RefCount(const_cast<ZYNTexturePixelImage*>(made)), 1u);
+    }
+    float delay = 0;
+    texture->GetFrameDelay(delay);
+    EXPECT_FLOAT_EQ(delay, 200.0f);
+}
+
 // A lone PNG renamed ".mng" is an animation of one frame with no timing.
 TEST_F(MNGEntryPointsTest, PNGFileWithAnMNGName) {
     Ref<ZYNPixelImage> image(MakeImage(3, 2, ZYNPixelImageFormat::RGB, [](int x, int y, int c) {

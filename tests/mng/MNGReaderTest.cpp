@@ -379,7 +379,11 @@ TEST_F(MNGReaderTest, UndecodableStreamStopsTheReading) {
 }
 
 TEST_F(MNGReaderTest, FrameBudgetStopsTheReadingWithTheFramesSoFar) {
-    EXPECT_GE(ZYNMNGFrameBudgetBytes, std::uint64_t{1} << 31);
+    // Room for many large frames, yet the frames, the copy of one of them
+    // made while converting to textures and a second loaded animation stay
+    // well under 2 GiB.
+    EXPECT_GE(ZYNMNGFrameBudgetBytes, std::uint64_t{256} << 20);
+    EXPECT_LE(3 * ZYNMNGFrameBudgetBytes, (std::uint64_t{2} << 30) - (std::uint64_t{512} << 20));
     MNGTestData data;
     data.MHDR(8, 8);
     for (int i = 0; i < 6; ++i) data.Image(GreyPNG(static_cast<unsigned char>(i + 1), 8));
@@ -410,6 +414,49 @@ TEST_F(MNGReaderTest, FrameBudgetCountsEachFrameObject) {
     interpreter->Release();
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->GetFramesCount(), 10u);
+}
+
+// A layer on a mandatory background is weighed in the format the composed
+// frame will have, before the background is made: a budget of exactly two
+// such frames keeps two, each the frame the default budget gives.
+TEST_F(MNGReaderTest, FrameBudgetWeighsTheComposedFormat) {
+    using F = ZYNPixelImageFormat;
+    const struct {
+        const char* name;
+        F layer;
+        Bytes colour;
+        std::size_t frameBytes;  // 8 x 8 pixels in the format of the frame
+    } cases[] = {
+        {"L layers make RGB frames", F::L, {7}, 64 * 3},
+        {"LA layers make LA frames", F::LA, {7, 128}, 64 * 2},
+        {"RGB layers make RGB frames", F::RGB, {1, 2, 3}, 64 * 3},
+        {"RGBA layers make RGBA frames", F::RGBA, {1, 2, 3, 128}, 64 * 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MNGTestData data;
+        data.MHDR(8, 8).BACK(10, 20, 30, 1).FRAM(3);
+        for (int i = 0; i < 4; ++i) data.Image(SolidPNG(4, 4, c.layer, c.colour));
+        data.MEND();
+        const std::string& path = Write(data);
+        Ref<ZYNVizPixelImageAnimation> full(CreateAnimationFromMNGFile(ZYNUnicodeString(path.c_str())));
+        ASSERT_TRUE(full);
+        ASSERT_EQ(full->GetFramesCount(), 4u);
+        ZYNVizMNGInterpreter* interpreter = new ZYNVizMNGInterpreter();
+        interpreter->SetFrameBudget(2 * (c.frameBytes + ZYNMNGFrameOverheadBytes));
+        Ref<ZYNVizPixelImageAnimation> animation(interpreter->ReadFromFile(ZYNUnicodeString(path.c_str())));
+        const std::string reason = interpreter->GetStopReason();
+        interpreter->Release();
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->GetFramesCount(), 2u);
+        EXPECT_NE(reason.find("budget"), std::string::npos) << reason;
+        for (unsigned int i = 1; i <= 2; ++i) {
+            EXPECT_EQ(animation->GetFrame(i)->GetFormat(), full->GetFrame(i)->GetFormat());
+            EXPECT_EQ(animation->GetFrame(i)->GetPixelBufferSize(), c.frameBytes);
+            EXPECT_EQ(PixelAt(animation->GetFrame(i), 1, 1), PixelAt(full->GetFrame(i), 1, 1));
+            EXPECT_EQ(PixelAt(animation->GetFrame(i), 6, 6), PixelAt(full->GetFrame(i), 6, 6));
+        }
+    }
 }
 
 // An MHDR size no image can have: every frame is left out, nothing breaks.
