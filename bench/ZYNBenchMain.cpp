@@ -533,9 +533,10 @@ double MeasureColdHeapCube() {
 // benchmarks start from that state, so that the order in which random
 // interleaving runs them does not change their figures.
 void PrimeHeap() {
-    void* block = std::malloc(std::size_t(16) << 20);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
+    volatile unsigned char* block = static_cast<unsigned char*>(std::malloc(std::size_t(16) << 20));
+    if (!block) return;
+    block[0] = 1;
+    std::free(const_cast<unsigned char*>(block));
 }
 
 // ---- Registration -------------------------------------------------------------
