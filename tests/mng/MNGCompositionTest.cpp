@@ -172,9 +172,11 @@ TEST_F(MNGCompositionTest, BackgroundModesPlaceLayersAtTheTopLeft) {
             ASSERT_EQ(h, 2);
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 3; ++x) {
-                    Bytes expected = mandatory ? Bytes{40, 50, 60} : Bytes{0, 0, 0};
-                    if (x < layerWidth && y < layerHeight)
-                        expected = {Asymmetric(x, y, 0), Asymmetric(x, y, 1), Asymmetric(x, y, 2)};
+                    Bytes expected(3, 0);
+                    for (int c = 0; c < 3; ++c) {
+                        if (mandatory) expected[c] = static_cast<unsigned char>(40 + 10 * c);
+                        if (x < layerWidth && y < layerHeight) expected[c] = Asymmetric(x, y, c);
+                    }
                     ASSERT_EQ(PixelAt(frame, x, y), expected) << "at " << x << "," << y;
                 }
         }

@@ -535,9 +535,13 @@ TEST_F(MNGReaderTest, PNGSignatureWithoutAnImageIsReadOnAsChunks) {
 TEST_F(MNGReaderTest, FRAMOptionalFieldsInOrder) {
     const Bytes layer = GreyPNG(10);
     auto fram = [](std::initializer_list<unsigned char> flags, const Bytes& fields) {
-        Bytes data{1, 'a', 'b', 0};
-        data.insert(data.end(), flags);
-        data.insert(data.end(), fields.begin(), fields.end());
+        // Sized first: inserting into a short braced vector trips false
+        // bounds warnings of g++ 12 in optimised builds.
+        Bytes data;
+        data.reserve(4 + flags.size() + fields.size());
+        for (char byte : {'\1', 'a', 'b', '\0'}) data.push_back(static_cast<unsigned char>(byte));
+        for (unsigned char byte : flags) data.push_back(byte);
+        for (unsigned char byte : fields) data.push_back(byte);
         return data;
     };
     auto be32 = [](std::uint32_t value) {
