@@ -1,7 +1,7 @@
 # Entry points for a newcomer; everything goes through the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test asan tsan bench fuzz install clean
+.PHONY: deps run test clang asan tsan bench fuzz install clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,6 +17,13 @@ test: deps
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev
+
+# The same suite built with clang.
+clang:
+	@scripts/install-deps.sh --clang
+	cmake --preset dev-clang >/dev/null
+	cmake --build --preset dev-clang -j $(JOBS)
+	ctest --preset dev-clang
 
 asan: deps
 	cmake --preset asan >/dev/null

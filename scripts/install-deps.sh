@@ -6,6 +6,7 @@ packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libsquish-dev libgtes
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+  --clang) packages+=(clang-14) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
