@@ -171,9 +171,11 @@ ZYNPixelImage::ZYNPixelImage(int width, int height, ZYNPixelImageFormat format)
       m_ownership(ZYNDeallocatePixels::TakeOver),
       m_lineProgression(ZYNLineProgression::Library),
       m_readOnly(0),
-      m_modifications(0) {
+      m_modifications(0),
+      m_knownBlack(false) {
     std::size_t size = ComputePixelBufferSize(width, height, format);
     if (size) m_pixels = ZYNAllocateZeroedPixels(size);
+    m_knownBlack = m_pixels != nullptr;
 }
 
 ZYNPixelImage::ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, unsigned char* pixels,
@@ -185,7 +187,8 @@ ZYNPixelImage::ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, 
       m_ownership(ZYNDeallocatePixels::TakeOver),
       m_lineProgression(ZYNLineProgression::Library),
       m_readOnly(0),
-      m_modifications(0) {
+      m_modifications(0),
+      m_knownBlack(false) {
     std::size_t size = ComputePixelBufferSize(width, height, format);
     // No buffer: an image of that size and format without pixels, which
     // costs nothing (the base of a composite, a record about to be read).
@@ -215,7 +218,8 @@ ZYNPixelImage::ZYNPixelImage(const ZYNPixelImage& other)
       m_ownership(ZYNDeallocatePixels::TakeOver),
       m_lineProgression(other.m_lineProgression),
       m_readOnly(0),
-      m_modifications(0) {}
+      m_modifications(0),
+      m_knownBlack(other.m_knownBlack && m_pixels != nullptr) {}
 
 ZYNPixelImage& ZYNPixelImage::operator=(const ZYNPixelImage& other) {
     if (this == &other) return *this;
@@ -233,6 +237,7 @@ ZYNPixelImage& ZYNPixelImage::operator=(const ZYNPixelImage& other) {
     m_ownership = ZYNDeallocatePixels::TakeOver;
     m_lineProgression = other.m_lineProgression;
     m_readOnly = 0;
+    m_knownBlack = other.m_knownBlack && m_pixels != nullptr;
     return *this;
 }
 
@@ -242,6 +247,7 @@ void ZYNPixelImage::ReleasePixels() {
     if (m_pixels && m_ownership != ZYNDeallocatePixels::KeptByGiver) std::free(m_pixels);
     m_pixels = nullptr;
     m_ownership = ZYNDeallocatePixels::TakeOver;
+    m_knownBlack = false;
 }
 
 void ZYNPixelImage::DropPixels() { ReleasePixels(); }
@@ -350,7 +356,11 @@ void ZYNPixelImage::GetSize(int& width, int& height) const {
 
 ZYNPixelImageFormat ZYNPixelImage::GetFormat() const { return m_format; }
 const unsigned char* ZYNPixelImage::GetPixelsToRead() const { return m_pixels; }
-unsigned char* ZYNPixelImage::GetPixelsToModify() { return m_readOnly ? nullptr : m_pixels; }
+unsigned char* ZYNPixelImage::GetPixelsToModify() {
+    if (m_readOnly) return nullptr;
+    m_knownBlack = false;  // whoever holds the pointer may write
+    return m_pixels;
+}
 void ZYNPixelImage::LockAsReadOnly() { m_readOnly = 1; }
 int ZYNPixelImage::IsReadOnly() const { return m_readOnly; }
 void ZYNPixelImage::SetImagePixelsModification() { ++m_modifications; }
@@ -480,6 +490,7 @@ int ZYNPixelImage::Modify(int width, int height, ZYNPixelImageFormat format, uns
     m_height = height;
     m_format = format;
     m_lineProgression = ZYNLineProgression::Library;
+    m_knownBlack = false;
     return 0;
 }
 
@@ -528,6 +539,7 @@ int ZYNPixelImage::InsertPixelImage(int column, int row, ZYNPixelImage* source, 
     // Convert top-down rows to memory rows of both images.
     int sourceRow = sourceHeight - sourceTop - height;
     int destinationRow = m_height - static_cast<int>(clipTop) - height;
+    m_knownBlack = false;
     CopyRect(sourcePixels, sourceWidth, sourceColumn, sourceRow, m_pixels, m_width, static_cast<int>(clipLeft),
              destinationRow, width, height, m_format);
     return 0;
@@ -535,8 +547,27 @@ int ZYNPixelImage::InsertPixelImage(int column, int row, ZYNPixelImage* source, 
 
 int ZYNPixelImage::ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
                                unsigned char g, unsigned char b) {
-    if (!m_pixels || m_readOnly) return 1;
-    std::size_t pixelCount = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    if (!m_pixels || m_readOnly || !ZYNPixels::IsPlainFormat(m_format)) return 1;
+    // A black image has identical rows, and so has the result: change the
+    // first row pixel by pixel, then copy it over the others in doubling runs.
+    bool byRows = m_knownBlack && m_height > 1;
+    ModifyColorRows(byRows ? 1 : m_height, r0, g0, b0, r, g, b);
+    if (byRows) {
+        std::size_t row = ZYNPixels::RowBytes(m_width, m_format);
+        std::size_t total = row * static_cast<std::size_t>(m_height);
+        for (std::size_t done = row; done < total;) {
+            std::size_t run = done < total - done ? done : total - done;
+            std::memcpy(m_pixels + done, m_pixels, run);
+            done += run;
+        }
+    }
+    m_knownBlack = false;
+    return 0;
+}
+
+void ZYNPixelImage::ModifyColorRows(int rows, unsigned char r0, unsigned char g0, unsigned char b0,
+                                    unsigned char r, unsigned char g, unsigned char b) {
+    std::size_t pixelCount = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(rows);
     unsigned char* p = m_pixels;
     switch (m_format) {
         case ZYNPixelImageFormat::L:
@@ -546,7 +577,7 @@ int ZYNPixelImage::ModifyColor(unsigned char r0, unsigned char g0, unsigned char
             std::size_t step = m_format == ZYNPixelImageFormat::L ? 1 : 2;
             for (std::size_t i = 0; i < pixelCount; ++i, p += step)
                 if (*p == from) *p = to;
-            return 0;
+            return;
         }
         case ZYNPixelImageFormat::RGB:
         case ZYNPixelImageFormat::RGBA: {
@@ -557,21 +588,21 @@ int ZYNPixelImage::ModifyColor(unsigned char r0, unsigned char g0, unsigned char
                     p[1] = g;
                     p[2] = b;
                 }
-            return 0;
+            return;
         }
         case ZYNPixelImageFormat::BW: {
             int from = ZYNPixels::Luminance(r0, g0, b0) >= 128 ? 1 : 0;
             int to = ZYNPixels::Luminance(r, g, b) >= 128 ? 1 : 0;
-            if (from == to) return 0;
+            if (from == to) return;
             std::size_t stride = ZYNPixels::RowBytes(m_width, m_format);
-            for (int y = 0; y < m_height; ++y) {
+            for (int y = 0; y < rows; ++y) {
                 unsigned char* rowBytes = m_pixels + stride * static_cast<std::size_t>(y);
                 for (int x = 0; x < m_width; ++x)
                     if (GetBit(rowBytes, x) == from) SetBit(rowBytes, x, to);
             }
-            return 0;
+            return;
         }
-        default: return 1;
+        default: return;
     }
 }
 

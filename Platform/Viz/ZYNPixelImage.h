@@ -150,6 +150,9 @@ private:
     // 1 when a whole, valid record was read and applied.
     int UnStreamRecord(ZYNStreamer& streamer);
     void StreamRecord(ZYNStreamer& streamer) const;
+    // ModifyColor over the first rows of the memory (bottom first).
+    void ModifyColorRows(int rows, unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
+                         unsigned char g, unsigned char b);
 
     int m_width;
     int m_height;
@@ -159,6 +162,10 @@ private:
     ZYNLineProgression m_lineProgression;
     int m_readOnly;
     unsigned int m_modifications;
+    // Set while every pixel byte is known to be 0: the black image made by
+    // the (width, height, format) constructor, before any pixel was handed
+    // out for writing or changed. ModifyColor then fills by rows.
+    bool m_knownBlack;
 
     static std::atomic<ZYNMetaClass*> meta_object;
 };

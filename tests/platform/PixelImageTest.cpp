@@ -272,6 +272,46 @@ TEST(PixelImage, ModifyColorTurnsBlackIntoTheBackground) {
     blocks->Release();
 }
 
+TEST(PixelImage, ModifyColorOnAFreshBlackImageGivesTheSameBytesAsPixelByPixel) {
+    struct Colour {
+        unsigned char r0, g0, b0, r, g, b;
+    } colours[] = {{0, 0, 0, 10, 200, 30}, {1, 0, 0, 255, 255, 255}, {9, 9, 9, 50, 60, 70}, {0, 0, 0, 0, 0, 0}};
+    for (F format : {F::L, F::LA, F::RGB, F::RGBA, F::BW})
+        for (const Colour& c : colours) {
+            // Made black by the constructor: filled by rows.
+            ZYNPixelImage* fresh = new ZYNPixelImage(13, 7, format);
+            // The same zeros over a buffer the image cannot know: pixel by pixel.
+            Bytes zeros(fresh->GetPixelBufferSize(), 0);
+            ZYNPixelImage* given = new ZYNPixelImage(13, 7, format, zeros.data(), ZYNDeallocatePixels::Copy);
+            EXPECT_EQ(fresh->ModifyColor(c.r0, c.g0, c.b0, c.r, c.g, c.b), 0);
+            EXPECT_EQ(given->ModifyColor(c.r0, c.g0, c.b0, c.r, c.g, c.b), 0);
+            EXPECT_EQ(PixelsOf(fresh), PixelsOf(given)) << int(format) << " from " << int(c.r0);
+            // A second change sees the first one's colours, not black.
+            EXPECT_EQ(fresh->ModifyColor(c.r, c.g, c.b, 1, 2, 3), 0);
+            EXPECT_EQ(given->ModifyColor(c.r, c.g, c.b, 1, 2, 3), 0);
+            EXPECT_EQ(PixelsOf(fresh), PixelsOf(given)) << int(format) << " again";
+            given->Release();
+            fresh->Release();
+        }
+    // A pixel written through the modifiable pointer, even after a copy or a
+    // paste, is kept.
+    ZYNPixelImage* written = new ZYNPixelImage(4, 4, F::RGB);
+    unsigned char* pixels = written->GetPixelsToModify();
+    ZYNPixelImage* copy = written->Duplicate();
+    pixels[3 * 15] = 99;  // top-right pixel, after the copy was taken
+    EXPECT_EQ(written->ModifyColor(0, 0, 0, 5, 5, 5), 0);
+    EXPECT_EQ(written->GetPixelsToRead()[3 * 15], 99);
+    EXPECT_EQ(written->GetPixelsToRead()[0], 5);
+    ZYNPixelImage* dot = new ZYNPixelImage(1, 1, F::RGB, Bytes{7, 7, 7}.data(), ZYNDeallocatePixels::Copy);
+    EXPECT_EQ(copy->InsertPixelImage(0, 0, dot, 0), 0);
+    EXPECT_EQ(copy->ModifyColor(0, 0, 0, 5, 5, 5), 0);
+    EXPECT_EQ(copy->GetPixelsToRead()[3 * 12], 7);  // top-left pixel
+    EXPECT_EQ(copy->GetPixelsToRead()[0], 5);
+    dot->Release();
+    copy->Release();
+    written->Release();
+}
+
 // ---- streaming -------------------------------------------------------------
 
 TEST(Streamer, ValuesComeBackInOrderAndReloadFromBytes) {
