@@ -227,6 +227,33 @@ void KeepAllOrNone(List*& list, bool failed, unsigned int count, ZYNStreamer& st
     if (count != 0) streamer.SetFailed();
 }
 
+// Reads the `count` children of a record in order, all or nothing. For each
+// entry, `makeEmpty(entry)` gives a new child for its record to fill, and
+// `offer(entry, child)` hands a read one to the composite, answering false
+// when the child breaks a condition of the record (the reading goes on, but
+// nothing is kept). The composite's own reference is given up either way;
+// the first child that cannot be made or read ends the record.
+template <class List, class MakeEmpty, class Offer>
+void ReadChildren(List*& list, ZYNStreamer& streamer, unsigned int count, bool failed, MakeEmpty makeEmpty,
+                  Offer offer) {
+    ChildReader reader(streamer);
+    for (unsigned int entry = 1; entry <= count; ++entry) {
+        auto* child = makeEmpty(entry);
+        if (child == nullptr) {
+            failed = true;
+            break;
+        }
+        const bool read = reader.Read(child);
+        if (read && !offer(entry, child)) failed = true;
+        child->Release();
+        if (!read) {
+            failed = true;
+            break;
+        }
+    }
+    KeepAllOrNone(list, failed, count, streamer);
+}
+
 // The values after the version: each read either succeeds or ends the record.
 inline bool ReadValue(ZYNStreamer& streamer, int& value) { return streamer.ReadInt(value) != 0; }
 inline bool ReadValue(ZYNStreamer& streamer, unsigned int& value) { return streamer.ReadUInt(value) != 0; }
@@ -235,6 +262,28 @@ inline bool ReadValue(ZYNStreamer& streamer, ZYNPixelImageFormat& value) {
     if (!streamer.ReadInt(raw)) return false;
     value = static_cast<ZYNPixelImageFormat>(raw);
     return true;
+}
+
+// What stands before the children of a record: their count, then the
+// declared width, height and format.
+inline void WriteChildrenHead(ZYNStreamer& streamer, unsigned int count, int width, int height,
+                              ZYNPixelImageFormat format) {
+    streamer.WriteUInt(count);
+    streamer.WriteUInt(static_cast<unsigned int>(width));
+    streamer.WriteUInt(static_cast<unsigned int>(height));
+    streamer.WriteInt(static_cast<int>(format), 0);
+}
+
+// Reads what WriteChildrenHead wrote. Each declared value is kept as soon as
+// it is read; false at the first one missing.
+inline bool ReadChildrenHead(ZYNStreamer& streamer, unsigned int& count, int& width, int& height,
+                             ZYNPixelImageFormat& format) {
+    unsigned int side = 0;
+    if (!ReadValue(streamer, count) || !ReadValue(streamer, side)) return false;
+    width = static_cast<int>(side);
+    if (!ReadValue(streamer, side)) return false;
+    height = static_cast<int>(side);
+    return ReadValue(streamer, format);
 }
 
 }  // namespace ZYNVizComposite

@@ -36,10 +36,7 @@ ZYNVizCubicEnvMap& ZYNVizCubicEnvMap::operator=(const ZYNVizCubicEnvMap& other) 
 
 void ZYNVizCubicEnvMap::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
     ZYNVizComposite::WriteRecordHead(streamer, format);
-    streamer.WriteUInt(ZYNVizComposite::Count(FaceList));
-    streamer.WriteUInt(static_cast<unsigned int>(Width));
-    streamer.WriteUInt(static_cast<unsigned int>(Height));
-    streamer.WriteInt(static_cast<int>(Format), 0);
+    ZYNVizComposite::WriteChildrenHead(streamer, ZYNVizComposite::Count(FaceList), Width, Height, Format);
     ZYNVizComposite::StreamAll(FaceList, streamer, reserved, format);
 }
 
@@ -51,34 +48,20 @@ void ZYNVizCubicEnvMap::UnStream(ZYNStreamer& streamer) {
     ZYNVizComposite::ReleaseAll(FaceList);
     if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
     unsigned int count = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
-    Width = static_cast<int>(width);
-    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
-    Height = static_cast<int>(height);
-    if (!ZYNVizComposite::ReadValue(streamer, Format)) return;
+    if (!ZYNVizComposite::ReadChildrenHead(streamer, count, Width, Height, Format)) return;
 
-    bool failed = count == 0;
-    ZYNVizComposite::ChildReader reader(streamer);
-    for (unsigned int entry = 1; entry <= count; ++entry) {
+    ZYNVizComposite::ReadChildren(
+        FaceList, streamer, count, count == 0,
         // Without pixels: the face's own record brings them, and the declared
         // size is not backed by anything the stream holds.
-        auto* face = new ZYNVizFacePixelImage(Width, Height, ZYNViz_CubeMap::PositiveX, Format, nullptr,
-                                              ZYNDeallocatePixels::TakeOver);
-        if (face == nullptr) {
-            failed = true;
-            break;
-        }
-        const bool read = reader.Read(face);
-        if (read) ZYNVizCubicEnvMap::AddFace(face);
-        face->Release();
-        if (!read) {
-            failed = true;
-            break;
-        }
-    }
-    ZYNVizComposite::KeepAllOrNone(FaceList, failed, count, streamer);
+        [this](unsigned int) {
+            return new ZYNVizFacePixelImage(Width, Height, ZYNViz_CubeMap::PositiveX, Format, nullptr,
+                                            ZYNDeallocatePixels::TakeOver);
+        },
+        [this](unsigned int, ZYNVizFacePixelImage* face) {
+            ZYNVizCubicEnvMap::AddFace(face);
+            return true;
+        });
 }
 
 int ZYNVizCubicEnvMap::GetbytesPerPixel() const {

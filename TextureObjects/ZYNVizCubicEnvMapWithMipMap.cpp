@@ -28,10 +28,7 @@ ZYNVizCubicEnvMapWithMipMap& ZYNVizCubicEnvMapWithMipMap::operator=(const ZYNViz
 
 void ZYNVizCubicEnvMapWithMipMap::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
     ZYNVizComposite::WriteRecordHead(streamer, format);
-    streamer.WriteUInt(GetFaceCount());
-    streamer.WriteUInt(static_cast<unsigned int>(Width));
-    streamer.WriteUInt(static_cast<unsigned int>(Height));
-    streamer.WriteInt(static_cast<int>(Format), 0);
+    ZYNVizComposite::WriteChildrenHead(streamer, GetFaceCount(), Width, Height, Format);
     streamer.WriteUInt(GetMipMapCount());
     ZYNVizComposite::StreamAll(FaceList, streamer, reserved, format);
 }
@@ -46,35 +43,19 @@ void ZYNVizCubicEnvMapWithMipMap::UnStream(ZYNStreamer& streamer) {
     ZYNVizComposite::ReleaseAll(FaceList);
     if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
     unsigned int count = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
     unsigned int levels = 0;
-    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
-    Width = static_cast<int>(width);
-    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
-    Height = static_cast<int>(height);
-    if (!ZYNVizComposite::ReadValue(streamer, Format) || !ZYNVizComposite::ReadValue(streamer, levels)) return;
+    if (!ZYNVizComposite::ReadChildrenHead(streamer, count, Width, Height, Format) ||
+        !ZYNVizComposite::ReadValue(streamer, levels))
+        return;
 
-    bool failed = count == 0 || levels == 0;
-    ZYNVizComposite::ChildReader reader(streamer);
-    for (unsigned int entry = 1; entry <= count; ++entry) {
-        auto* face = new ZYNVizFaceWithMipMap(Width, Height, ZYNViz_CubeMap::PositiveX, Format);
-        if (face == nullptr) {
-            failed = true;
-            break;
-        }
-        const bool read = reader.Read(face);
-        if (read) {
-            if (face->GetMipMapCount() != levels) failed = true;
+    ZYNVizComposite::ReadChildren(
+        FaceList, streamer, count, count == 0 || levels == 0,
+        [this](unsigned int) { return new ZYNVizFaceWithMipMap(Width, Height, ZYNViz_CubeMap::PositiveX, Format); },
+        [this, levels](unsigned int, ZYNVizFaceWithMipMap* face) {
+            const bool complete = face->GetMipMapCount() == levels;
             AddFace(face);
-        }
-        face->Release();
-        if (!read) {
-            failed = true;
-            break;
-        }
-    }
-    ZYNVizComposite::KeepAllOrNone(FaceList, failed, count, streamer);
+            return complete;
+        });
 }
 
 namespace {

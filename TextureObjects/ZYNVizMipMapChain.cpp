@@ -47,49 +47,33 @@ void ZYNVizMipMapChain::DuplicateFrom(const ZYNListPtrZYNVizMipMapPixelImage* so
 }
 
 void ZYNVizMipMapChain::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) const {
-    streamer.WriteUInt(ZYNVizComposite::Count(m_list));
-    streamer.WriteUInt(static_cast<unsigned int>(m_width));
-    streamer.WriteUInt(static_cast<unsigned int>(m_height));
-    streamer.WriteInt(static_cast<int>(m_format), 0);
+    ZYNVizComposite::WriteChildrenHead(streamer, ZYNVizComposite::Count(m_list), m_width, m_height, m_format);
     ZYNVizComposite::StreamAll(m_list, streamer, reserved, format);
 }
 
 void ZYNVizMipMapChain::UnStream(ZYNStreamer& streamer) {
     unsigned int count = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
-    m_width = static_cast<int>(width);
-    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
-    m_height = static_cast<int>(height);
-    if (!ZYNVizComposite::ReadValue(streamer, m_format)) return;
+    if (!ZYNVizComposite::ReadChildrenHead(streamer, count, m_width, m_height, m_format)) return;
 
-    bool failed = count == 0;
-    ZYNVizComposite::ChildReader reader(streamer);
     int levelWidth = m_width;
     int levelHeight = m_height;
-    for (unsigned int entry = 1; entry <= count; ++entry) {
-        if (entry > 1) {
-            levelWidth = std::max(1, levelWidth >> 1);
-            levelHeight = std::max(1, levelHeight >> 1);
-        }
+    ZYNVizComposite::ReadChildren(
+        m_list, streamer, count, count == 0,
         // Without pixels: the level's own record brings them, and the declared
-        // size is not backed by anything the stream holds.
-        auto* level = new ZYNVizMipMapPixelImage(levelWidth, levelHeight, m_format, nullptr,
-                                                 ZYNDeallocatePixels::TakeOver);
-        if (level == nullptr) {
-            failed = true;
-            break;
-        }
-        const bool read = reader.Read(level);
-        if (read) Add(level);
-        level->Release();
-        if (!read) {
-            failed = true;
-            break;
-        }
-    }
-    ZYNVizComposite::KeepAllOrNone(m_list, failed, count, streamer);
+        // size is not backed by anything the stream holds. Each level after
+        // the first is half the one before, never below 1.
+        [this, &levelWidth, &levelHeight](unsigned int entry) {
+            if (entry > 1) {
+                levelWidth = std::max(1, levelWidth >> 1);
+                levelHeight = std::max(1, levelHeight >> 1);
+            }
+            return new ZYNVizMipMapPixelImage(levelWidth, levelHeight, m_format, nullptr,
+                                              ZYNDeallocatePixels::TakeOver);
+        },
+        [this](unsigned int, ZYNVizMipMapPixelImage* level) {
+            Add(level);
+            return true;
+        });
 }
 
 unsigned int ZYNVizMipMapChain::VolumeSliceLevelCount(unsigned int slice, unsigned int sliceCount,

@@ -29,10 +29,7 @@ ZYNVizVolumeTexture& ZYNVizVolumeTexture::operator=(const ZYNVizVolumeTexture& o
 
 void ZYNVizVolumeTexture::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
     ZYNVizComposite::WriteRecordHead(streamer, format);
-    streamer.WriteUInt(ZYNVizComposite::Count(SliceList));
-    streamer.WriteUInt(static_cast<unsigned int>(Width));
-    streamer.WriteUInt(static_cast<unsigned int>(Height));
-    streamer.WriteInt(static_cast<int>(Format), 0);
+    ZYNVizComposite::WriteChildrenHead(streamer, ZYNVizComposite::Count(SliceList), Width, Height, Format);
     ZYNVizComposite::StreamAll(SliceList, streamer, reserved, format);
 }
 
@@ -44,33 +41,19 @@ void ZYNVizVolumeTexture::UnStream(ZYNStreamer& streamer) {
     ZYNVizComposite::ReleaseAll(SliceList);
     if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
     unsigned int count = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
-    Width = static_cast<int>(width);
-    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
-    Height = static_cast<int>(height);
-    if (!ZYNVizComposite::ReadValue(streamer, Format)) return;
+    if (!ZYNVizComposite::ReadChildrenHead(streamer, count, Width, Height, Format)) return;
 
-    bool failed = count == 0;
-    ZYNVizComposite::ChildReader reader(streamer);
-    for (unsigned int entry = 1; entry <= count; ++entry) {
+    ZYNVizComposite::ReadChildren(
+        SliceList, streamer, count, count == 0,
         // Without pixels: the slice's own record brings them, and the declared
         // size is not backed by anything the stream holds.
-        auto* slice = new ZYNVizSlicePixelImage(Width, Height, Format, nullptr, ZYNDeallocatePixels::TakeOver);
-        if (slice == nullptr) {
-            failed = true;
-            break;
-        }
-        const bool read = reader.Read(slice);
-        if (read) ZYNVizVolumeTexture::AddSlice(slice);
-        slice->Release();
-        if (!read) {
-            failed = true;
-            break;
-        }
-    }
-    ZYNVizComposite::KeepAllOrNone(SliceList, failed, count, streamer);
+        [this](unsigned int) {
+            return new ZYNVizSlicePixelImage(Width, Height, Format, nullptr, ZYNDeallocatePixels::TakeOver);
+        },
+        [this](unsigned int, ZYNVizSlicePixelImage* slice) {
+            ZYNVizVolumeTexture::AddSlice(slice);
+            return true;
+        });
 }
 
 int ZYNVizVolumeTexture::GetbytesPerPixel() const {

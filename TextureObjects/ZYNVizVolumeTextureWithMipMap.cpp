@@ -30,10 +30,7 @@ ZYNVizVolumeTextureWithMipMap& ZYNVizVolumeTextureWithMipMap::operator=(const ZY
 // The level count goes out as an Int and is read back as a UInt.
 void ZYNVizVolumeTextureWithMipMap::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {
     ZYNVizComposite::WriteRecordHead(streamer, format);
-    streamer.WriteUInt(GetSliceCount());
-    streamer.WriteUInt(static_cast<unsigned int>(Width));
-    streamer.WriteUInt(static_cast<unsigned int>(Height));
-    streamer.WriteInt(static_cast<int>(Format), 0);
+    ZYNVizComposite::WriteChildrenHead(streamer, GetSliceCount(), Width, Height, Format);
     streamer.WriteInt(static_cast<int>(GetMipMapCount()), 0);
     ZYNVizComposite::StreamAll(SliceList, streamer, reserved, format);
 }
@@ -48,36 +45,20 @@ void ZYNVizVolumeTextureWithMipMap::UnStream(ZYNStreamer& streamer) {
     ZYNVizComposite::ReleaseAll(SliceList);
     if (!ZYNVizComposite::ReadRecordHead(streamer)) return;
     unsigned int count = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
     unsigned int levels = 0;
-    if (!ZYNVizComposite::ReadValue(streamer, count) || !ZYNVizComposite::ReadValue(streamer, width)) return;
-    Width = static_cast<int>(width);
-    if (!ZYNVizComposite::ReadValue(streamer, height)) return;
-    Height = static_cast<int>(height);
-    if (!ZYNVizComposite::ReadValue(streamer, Format) || !ZYNVizComposite::ReadValue(streamer, levels)) return;
+    if (!ZYNVizComposite::ReadChildrenHead(streamer, count, Width, Height, Format) ||
+        !ZYNVizComposite::ReadValue(streamer, levels))
+        return;
 
-    bool failed = count == 0 || levels == 0;
-    ZYNVizComposite::ChildReader reader(streamer);
-    for (unsigned int entry = 1; entry <= count; ++entry) {
-        auto* slice = new ZYNVizSliceWithMipMap(Width, Height, Format);
-        if (slice == nullptr) {
-            failed = true;
-            break;
-        }
-        const bool read = reader.Read(slice);
-        if (read) {
-            if (slice->GetMipMapCount() != ZYNVizMipMapChain::VolumeSliceLevelCount(entry, count, levels))
-                failed = true;
+    ZYNVizComposite::ReadChildren(
+        SliceList, streamer, count, count == 0 || levels == 0,
+        [this](unsigned int) { return new ZYNVizSliceWithMipMap(Width, Height, Format); },
+        [this, count, levels](unsigned int entry, ZYNVizSliceWithMipMap* slice) {
+            const bool conforming =
+                slice->GetMipMapCount() == ZYNVizMipMapChain::VolumeSliceLevelCount(entry, count, levels);
             AddSlice(slice);
-        }
-        slice->Release();
-        if (!read) {
-            failed = true;
-            break;
-        }
-    }
-    ZYNVizComposite::KeepAllOrNone(SliceList, failed, count, streamer);
+            return conforming;
+        });
 }
 
 namespace {
