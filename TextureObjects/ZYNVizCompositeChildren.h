@@ -5,6 +5,7 @@
 // composite image shares (levels, faces, slices), written once.
 
 #include <new>
+#include <type_traits>
 
 #include "ZYNPixelImage.h"
 #include "ZYNStreamer.h"
@@ -165,6 +166,26 @@ void StreamAll(const List* list, ZYNStreamer& streamer, int reserved, ZYNStreamF
 // The child's Duplicate, with the format when one is given.
 inline ZYNPixelImage* DuplicateChild(ZYNPixelImage* child, const ZYNPixelImageFormat* format) {
     return format ? child->Duplicate(*format) : child->Duplicate();
+}
+
+// Duplicates, in list order, each child of class Copy, converted when
+// `convertTo` is given, and offers each duplicate still of that class; the
+// reference the duplicate came with is given up either way. A list whose
+// elements are all of class Copy needs no test of its children.
+template <class Copy, class List, class Offer>
+void DuplicateChildren(const List* source, const ZYNPixelImageFormat* convertTo, Offer offer) {
+    const unsigned int count = Count(source);
+    for (unsigned int position = 1; position <= count; ++position) {
+        auto* child = At(source, position);
+        if (child == nullptr) continue;
+        if constexpr (!std::is_base_of_v<Copy, typename List::Element>) {
+            if (!child->IsAKindOf(Copy::ClassName())) continue;
+        }
+        ZYNPixelImage* duplicate = DuplicateChild(child, convertTo);
+        if (duplicate == nullptr) continue;
+        if (duplicate->IsAKindOf(Copy::ClassName())) offer(static_cast<Copy*>(duplicate));
+        duplicate->Release();
+    }
 }
 
 // A copy of an image through its copy constructor; null when the object or

@@ -87,16 +87,8 @@ ZYNVizCubicEnvMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int
                                 ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizCubicEnvMap(width, height, format);
     if (copy == nullptr) return nullptr;
-    const unsigned int count = ZYNVizComposite::Count(faces);
-    for (unsigned int position = 1; position <= count; ++position) {
-        ZYNVizFacePixelImage* face = ZYNVizComposite::At(faces, position);
-        if (face == nullptr) continue;
-        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(face, convertTo);
-        if (duplicate == nullptr) continue;
-        if (duplicate->IsAKindOf(ZYNVizFacePixelImage::ClassName()))
-            copy->AddFace(static_cast<ZYNVizFacePixelImage*>(duplicate));
-        duplicate->Release();
-    }
+    ZYNVizComposite::DuplicateChildren<ZYNVizFacePixelImage>(
+        faces, convertTo, [copy](ZYNVizFacePixelImage* face) { copy->AddFace(face); });
     return copy;
 }
 

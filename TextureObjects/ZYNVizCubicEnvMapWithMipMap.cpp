@@ -64,16 +64,9 @@ ZYNVizCubicEnvMapWithMipMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* 
                                           ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizCubicEnvMapWithMipMap(width, height, format);
     if (copy == nullptr) return nullptr;
-    const unsigned int count = ZYNVizComposite::Count(faces);
-    for (unsigned int position = 1; position <= count; ++position) {
-        ZYNVizFacePixelImage* face = ZYNVizComposite::At(faces, position);
-        if (!IsMipMappedFace(face)) continue;
-        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(face, convertTo);
-        if (duplicate == nullptr) continue;
-        if (duplicate->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()))
-            copy->AddFace(static_cast<ZYNVizFaceWithMipMap*>(duplicate));
-        duplicate->Release();
-    }
+    // Only the mip-mapped faces are duplicated; a plain face is left out.
+    ZYNVizComposite::DuplicateChildren<ZYNVizFaceWithMipMap>(
+        faces, convertTo, [copy](ZYNVizFaceWithMipMap* face) { copy->AddFace(face); });
     return copy;
 }
 

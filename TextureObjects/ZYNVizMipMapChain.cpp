@@ -34,16 +34,8 @@ void ZYNVizMipMapChain::Add(ZYNVizMipMapPixelImage* level) {
 
 void ZYNVizMipMapChain::DuplicateFrom(const ZYNListPtrZYNVizMipMapPixelImage* source,
                                       const ZYNPixelImageFormat* convertTo) {
-    const unsigned int count = ZYNVizComposite::Count(source);
-    for (unsigned int position = 1; position <= count; ++position) {
-        ZYNVizMipMapPixelImage* level = ZYNVizComposite::At(source, position);
-        if (level == nullptr) continue;
-        ZYNPixelImage* copy = ZYNVizComposite::DuplicateChild(level, convertTo);
-        if (copy == nullptr) continue;
-        if (copy->IsAKindOf(ZYNVizMipMapPixelImage::ClassName()))
-            Add(static_cast<ZYNVizMipMapPixelImage*>(copy));
-        copy->Release();
-    }
+    ZYNVizComposite::DuplicateChildren<ZYNVizMipMapPixelImage>(source, convertTo,
+                                                              [this](ZYNVizMipMapPixelImage* level) { Add(level); });
 }
 
 void ZYNVizMipMapChain::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) const {

@@ -79,16 +79,8 @@ ZYNVizVolumeTexture* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slic
                                      ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizVolumeTexture(width, height, format);
     if (copy == nullptr) return nullptr;
-    const unsigned int count = ZYNVizComposite::Count(slices);
-    for (unsigned int position = 1; position <= count; ++position) {
-        ZYNVizSlicePixelImage* slice = ZYNVizComposite::At(slices, position);
-        if (slice == nullptr) continue;
-        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(slice, convertTo);
-        if (duplicate == nullptr) continue;
-        if (duplicate->IsAKindOf(ZYNVizSlicePixelImage::ClassName()))
-            copy->AddSlice(static_cast<ZYNVizSlicePixelImage*>(duplicate));
-        duplicate->Release();
-    }
+    ZYNVizComposite::DuplicateChildren<ZYNVizSlicePixelImage>(
+        slices, convertTo, [copy](ZYNVizSlicePixelImage* slice) { copy->AddSlice(slice); });
     return copy;
 }
 

@@ -67,16 +67,9 @@ ZYNVizVolumeTextureWithMipMap* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelI
                                                ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizVolumeTextureWithMipMap(width, height, format);
     if (copy == nullptr) return nullptr;
-    const unsigned int count = ZYNVizComposite::Count(slices);
-    for (unsigned int position = 1; position <= count; ++position) {
-        ZYNVizSlicePixelImage* slice = ZYNVizComposite::At(slices, position);
-        if (!IsMipMappedSlice(slice)) continue;
-        ZYNPixelImage* duplicate = ZYNVizComposite::DuplicateChild(slice, convertTo);
-        if (duplicate == nullptr) continue;
-        if (duplicate->IsAKindOf(ZYNVizSliceWithMipMap::ClassName()))
-            copy->AddSlice(static_cast<ZYNVizSliceWithMipMap*>(duplicate));
-        duplicate->Release();
-    }
+    // Only the mip-mapped slices are duplicated; a plain slice is left out.
+    ZYNVizComposite::DuplicateChildren<ZYNVizSliceWithMipMap>(
+        slices, convertTo, [copy](ZYNVizSliceWithMipMap* slice) { copy->AddSlice(slice); });
     return copy;
 }
 
