@@ -201,6 +201,20 @@ Image* CopyImage(const Image& source) {
     return copy;
 }
 
+// Whether a child fits its composite, asking both for their size and format
+// through the image's own answers: a mip-mapped child answers with its
+// declared size, not with that of its empty base image.
+inline bool FitsSizeAndFormat(const ZYNPixelImage& composite, const ZYNPixelImage& child) {
+    int compositeWidth = 0;
+    int compositeHeight = 0;
+    int childWidth = 0;
+    int childHeight = 0;
+    composite.GetSize(compositeWidth, compositeHeight);
+    child.GetSize(childWidth, childHeight);
+    return compositeWidth == childWidth && compositeHeight == childHeight &&
+           composite.GetFormat() == child.GetFormat();
+}
+
 // Appends a face, then gives up the first face held before it with the same
 // orientation. Appending first keeps alive a face that is added again while
 // the list holds its only reference: it ends held once, last in the list.

@@ -101,17 +101,8 @@ void ZYNVizCubicEnvMapWithMipMap::AddFace(ZYNVizFacePixelImage* face) {
     AddFace(static_cast<ZYNVizFaceWithMipMap*>(face));
 }
 
-// The map's and the face's virtual size and format are compared, so a
-// mip-mapped face answers with its declared size, not its base image's.
 void ZYNVizCubicEnvMapWithMipMap::AddFace(ZYNVizFaceWithMipMap* face) {
-    if (face == nullptr) return;
-    int mapWidth = 0;
-    int mapHeight = 0;
-    int faceWidth = 0;
-    int faceHeight = 0;
-    GetSize(mapWidth, mapHeight);
-    face->GetSize(faceWidth, faceHeight);
-    if (mapWidth != faceWidth || mapHeight != faceHeight || GetFormat() != face->GetFormat()) return;
+    if (face == nullptr || !ZYNVizComposite::FitsSizeAndFormat(*this, *face)) return;
     ZYNVizComposite::AppendReplacingOrientation(FaceList, face);
 }
 

@@ -104,17 +104,8 @@ void ZYNVizVolumeTextureWithMipMap::AddSlice(ZYNVizSlicePixelImage* slice) {
     AddSlice(static_cast<ZYNVizSliceWithMipMap*>(slice));
 }
 
-// Virtual size and format on both sides: a mip-mapped slice answers with its
-// declared size, not that of its empty base slice.
 void ZYNVizVolumeTextureWithMipMap::AddSlice(ZYNVizSliceWithMipMap* slice) {
-    if (slice == nullptr) return;
-    int volumeWidth = 0;
-    int volumeHeight = 0;
-    int sliceWidth = 0;
-    int sliceHeight = 0;
-    GetSize(volumeWidth, volumeHeight);
-    slice->GetSize(sliceWidth, sliceHeight);
-    if (volumeWidth != sliceWidth || volumeHeight != sliceHeight || GetFormat() != slice->GetFormat()) return;
+    if (slice == nullptr || !ZYNVizComposite::FitsSizeAndFormat(*this, *slice)) return;
     ZYNVizComposite::Append(SliceList, static_cast<ZYNVizSlicePixelImage*>(slice));
 }
 
