@@ -494,7 +494,7 @@ TEST_F(MNGReaderTest, ReadingTimeGrowsLinearlyWithTheFrames) {
         data.MEND();
         const std::string& path = Write(data);
         double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             const auto start = std::chrono::steady_clock::now();
             Ref<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(ZYNUnicodeString(path.c_str())));
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
