@@ -5,12 +5,42 @@
 // rewritten to match, so that the reader gets past them.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "FuzzChunkCRC.h"
 #include "FuzzScratchFile.h"
 #include "ZYNVisTextureObjects.h"
+#include "ZYNVizMNGInterpreter.h"
+
+namespace {
+
+// Files whose frames the loader would admit (its budget holds one) but which
+// are larger than this are left out: filling, compositing and copying a
+// frame of a few hundred MB takes about half a second in a release build,
+// several seconds under ASan and coverage, so such inputs would only ever
+// report the 1 s limit. Frames beyond the budget stay in: the loader must
+// refuse them before it touches their pixels. The suite loads frames of
+// every size within its time and memory limits (MNGHostileTest.cpp).
+constexpr std::uint64_t kMaxFrameBytes = std::uint64_t{32} << 20;
+
+// Width x height of the file's MHDR, when the file starts with one.
+std::uint64_t DeclaredFramePixels(const std::vector<unsigned char>& bytes) {
+    static const unsigned char kHeader[16] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 28, 'M', 'H', 'D', 'R'};
+    if (bytes.size() < 24 || !std::equal(kHeader, kHeader + 16, bytes.begin())) return 0;
+    const auto be32 = [&bytes](std::size_t at) {
+        return (std::uint64_t{bytes[at]} << 24) | (std::uint64_t{bytes[at + 1]} << 16) |
+               (std::uint64_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    };
+    return be32(16) * be32(20);
+}
+
+bool AdmittedButSlow(std::uint64_t pixels) {
+    return pixels * 4 > kMaxFrameBytes && pixels <= ZYNMNGFrameBudgetBytes;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const FuzzScratchFile file(".mng");
@@ -19,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool keepCRCs = (data[0] & 2) != 0;
     std::vector<unsigned char> bytes(data + 1, data + size);
     if (!keepCRCs) FuzzFixChunkCRCs(bytes);
+    if (AdmittedButSlow(DeclaredFramePixels(bytes))) return 0;
     if (!file.Write(bytes.data(), bytes.size())) return 0;
     const ZYNUnicodeString path(file.Path().c_str());
     if (animatedTexture) {
