@@ -15,7 +15,25 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SANITIZE_THREAD__)
+#define HOSTILE_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOSTILE_UNDER_TSAN 1
+#endif
+#endif
+
 namespace hostile {
+
+// The thread sanitizer keeps several shadow bytes for every byte of memory
+// and slows every access many times over: a load's peak RSS and time say
+// nothing about the library there. Other builds, the sanitized ones
+// included, check both.
+#ifdef HOSTILE_UNDER_TSAN
+inline constexpr bool kResourceLimitsApply = false;
+#else
+inline constexpr bool kResourceLimitsApply = true;
+#endif
 
 // No input under 64 KiB may take the process past this, whatever sizes it
 // declares; the suite itself needs a small part of it, shadow included.

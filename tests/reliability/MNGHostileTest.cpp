@@ -176,8 +176,10 @@ hostile::IsolatedRun LoadIsolated(const Bytes& bytes) {
 void ExpectContained(const hostile::IsolatedRun& run) {
     EXPECT_TRUE(run.exited) << "the load crashed or ran out of time";
     EXPECT_TRUE(run.status == 0 || run.status == 1) << "entry points disagree: status " << run.status;
-    EXPECT_LT(run.seconds, 2 * hostile::kSecondsPerLoadLimit);
-    EXPECT_LT(run.peakRSSBytes, hostile::kPeakRSSLimitBytes);
+    if (hostile::kResourceLimitsApply) {
+        EXPECT_LT(run.seconds, 2 * hostile::kSecondsPerLoadLimit);
+        EXPECT_LT(run.peakRSSBytes, hostile::kPeakRSSLimitBytes);
+    }
 }
 
 // Files of a few hundred bytes whose header asks for frames of gigabytes, the
