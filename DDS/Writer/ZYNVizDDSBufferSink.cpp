@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ZYNPixelMemory.h"
+
 namespace {
 // Small saves (a header and a few tiny surfaces) fit without a second growth.
 constexpr std::size_t InitialCapacity = 256;
@@ -33,6 +35,20 @@ int ZYNVizDDSBufferSink::Grow(std::size_t total) {
     }
     m_data = static_cast<unsigned char*>(grown);
     m_capacity = capacity;
+    return 1;
+}
+
+int ZYNVizDDSBufferSink::Reserve(std::size_t total) {
+    if (total > MaxBytes) return 0;
+    if (total <= m_capacity) return 1;
+    // A fresh block with huge-page advice costs one page fault per 2 MiB
+    // where a grown malloc block costs one per 4 KiB.
+    unsigned char* block = ZYNAllocatePixels(total);
+    if (!block) return 0;
+    if (m_size) std::memcpy(block, m_data, m_size);
+    std::free(m_data);
+    m_data = block;
+    m_capacity = total;
     return 1;
 }
 

@@ -3,10 +3,12 @@
 
 #include <cstddef>
 
-// The memory destination of a DDS save: a malloc block that grows
+// The memory destination of a DDS save: a heap block that grows
 // geometrically, so that saving costs time linear in the bytes written, and
-// is trimmed to its exact length when it is handed over. The caller of the
-// save releases the handed-over block with free().
+// is trimmed to its exact length when it is handed over. The generator
+// reserves the whole file once its size is known, so a large save fills one
+// huge-page block without moving it. The caller of the save releases the
+// handed-over block with free().
 class ZYNVizDDSBufferSink {
 public:
     // The handed-over size is an int, so no buffer grows beyond this.
@@ -27,6 +29,11 @@ public:
     // answers where they start; null on failure. The pointer is good until
     // the next call that changes the sink.
     unsigned char* Extend(std::size_t count);
+    // Makes room for total bytes in all, so that appends up to that length
+    // neither move nor grow the buffer. A block of 2 MiB or more comes from
+    // the pixel allocator (huge pages, freeable with free()). 0 when memory
+    // is short or total passes MaxBytes; the buffer is then unchanged.
+    int Reserve(std::size_t total);
 
     const unsigned char* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }

@@ -120,7 +120,16 @@ ZYNVizDDSGenerator::~ZYNVizDDSGenerator() {
 // ---- Entry operations ---------------------------------------------------
 
 int ZYNVizDDSGenerator::RunStages() {
-    return WriteMagic() && AnalyzeTexture() && WriteHeader() && WriteSurfaces() ? 1 : 0;
+    if (!WriteMagic() || !AnalyzeTexture() || !WriteHeader()) return 0;
+    // The whole output in one block before the first surface: growing it
+    // would move it and fault it in page by page. A texture the surface
+    // stage refuses just leaves room unused; a failed reservation only
+    // costs the growth.
+    if (!IsFileMode()) {
+        const std::uint64_t expected = ExpectedFileBytes();
+        if (expected <= ZYNVizDDSBufferSink::MaxBytes) m_buffer.Reserve(static_cast<std::size_t>(expected));
+    }
+    return WriteSurfaces();
 }
 
 int ZYNVizDDSGenerator::SaveIntoBuffer(ZYNTexturePixelImage* texture, unsigned char** buffer, int* size) {
@@ -353,6 +362,37 @@ int ZYNVizDDSGenerator::WriteHeader() {
 
 ZYNVizDDSGenerator::SurfaceValues ZYNVizDDSGenerator::FirstLevel() const {
     return {m_width, m_height, m_pitch, m_linearSize};
+}
+
+std::uint64_t ZYNVizDDSGenerator::ExpectedFileBytes() const {
+    const bool encoded = DescribeFormat(m_pixelFormat) && DescribeFormat(m_pixelFormat)->blockBytes == 0;
+    const auto surface = [encoded](const SurfaceValues& v) {
+        return encoded ? std::uint64_t{v.pitch} * v.height : std::uint64_t{v.linearSize};
+    };
+    const auto chain = [&](std::uint32_t levels) {
+        std::uint64_t bytes = 0;
+        SurfaceValues values = FirstLevel();
+        for (std::uint32_t level = 0; level < levels; ++level, values = NextLevel(values)) bytes += surface(values);
+        return bytes;
+    };
+    std::uint64_t surfaces = 0;
+    switch (m_textureKind) {
+        case ZYNTexturePixelImageType::Simple: surfaces = surface(FirstLevel()); break;
+        case ZYNTexturePixelImageType::MipMapped: surfaces = chain(m_levelCount); break;
+        case ZYNTexturePixelImageType::CubeMap: surfaces = FaceCount * surface(FirstLevel()); break;
+        case ZYNTexturePixelImageType::CubeMapMipMapped: surfaces = FaceCount * chain(m_levelCount); break;
+        case ZYNTexturePixelImageType::Volume: surfaces = std::uint64_t{m_sliceCount} * surface(FirstLevel()); break;
+        case ZYNTexturePixelImageType::VolumeMipMapped: {
+            SurfaceValues values = FirstLevel();
+            std::uint32_t depth = m_sliceCount;
+            for (std::uint32_t level = 0; level < m_levelCount; ++level, values = NextLevel(values)) {
+                surfaces += std::uint64_t{depth} * surface(values);
+                depth = DDSNextLevelExtent(depth);
+            }
+            break;
+        }
+    }
+    return ZYNDDSSizes::MagicAndHeader + surfaces;
 }
 
 ZYNVizDDSGenerator::SurfaceValues ZYNVizDDSGenerator::NextLevel(const SurfaceValues& values) const {

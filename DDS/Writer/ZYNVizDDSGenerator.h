@@ -106,6 +106,10 @@ private:
     int RunStages();
 
     SurfaceValues FirstLevel() const;
+    // Bytes of the file the analysed texture gives: magic, header and every
+    // surface in file order. Valid once the header is written (further
+    // levels take their pitch from the header's bit count).
+    std::uint64_t ExpectedFileBytes() const;
     SurfaceValues NextLevel(const SurfaceValues& values) const;
     bool HasLevelSize(const ZYNPixelImage* image, const SurfaceValues& values) const;
     bool HasFormat(const ZYNPixelImage* image) const;
