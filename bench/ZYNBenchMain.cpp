@@ -180,8 +180,11 @@ struct CopyBuffers {
 };
 CopyBuffers* g_copy = nullptr;
 
-void BM_MemcpyWarm(benchmark::State& state, std::size_t bytes) {
+void EvictCaches();
+
+void BM_MemcpyWarm(benchmark::State& state, std::size_t bytes, bool evict = false) {
     for (auto _ : state) {
+        if (evict) EvictCaches();
         auto t0 = Clock::now();
         std::memcpy(g_copy->destination.Data(), g_copy->source.Data(), bytes);
         benchmark::ClobberMemory();
@@ -262,10 +265,23 @@ void BM_LoadDDSFile(benchmark::State& state) {
 
 // ---- DDS writing --------------------------------------------------------------
 
-void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds) {
+// Reads 64 MiB line by line, so that what an earlier step left in the
+// caches is gone: a save of 16 MiB would otherwise find part of its source in
+// a large last-level cache and one of 64 MiB would not.
+void EvictCaches() {
+    constexpr std::size_t kEvict = std::size_t(64) << 20;
+    const unsigned char* bytes = g_copy->source.Data();
+    const std::size_t size = std::min(kEvict, g_copy->source.Size());
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; i += 64) sum += bytes[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict) {
     ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 1);
     if (!texture) return Fail(state, "the texture to save did not load");
     for (auto _ : state) {
+        if (evict) EvictCaches();
         unsigned char* out = nullptr;
         int size = 0;
         auto t0 = Clock::now();
@@ -560,6 +576,12 @@ void RegisterAll(Inputs& in, double minTime) {
     memcpyWarm("memcpy_warm/R3_dxt5", Inputs::Dxt5Payload());
     memcpyWarm("memcpy_warm/R3_dxt1_cube", Inputs::Dxt1CubePayload());
     memcpyWarm("memcpy_warm/W1", Inputs::RgbaPayload() + 128);
+    for (int slices : {kVolumeSmall, kVolumeLarge}) {
+        const std::size_t bytes = Inputs::VolumeBytes(slices);
+        Register("memcpy_warm/W2_" + std::to_string(slices), [bytes](benchmark::State& s) {
+            BM_MemcpyWarm(s, bytes, true);
+        }, minTime);
+    }
     const std::size_t r1 = Inputs::RgbaPayload();
     Register("memcpy_fresh/malloc", [r1](benchmark::State& s) {
         BM_MemcpyFresh(s, r1, [](std::size_t n) { return static_cast<unsigned char*>(std::malloc(n)); });
@@ -578,9 +600,13 @@ void RegisterAll(Inputs& in, double minTime) {
     Register("R3/dds_buffer_dxt1_cube", [&in](benchmark::State& s) { BM_LoadDDSBuffer(s, in.Dxt1Cube()); }, minTime);
     Register("R4/dds_file_rgba", [](benchmark::State& s) { BM_LoadDDSFile(s); }, minTime);
 
-    Register("W1/save_buffer_rgba", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Rgba()); }, minTime);
-    Register("W2/save_volume_64", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Volume(kVolumeSmall)); }, minTime);
-    Register("W2/save_volume_256", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Volume(kVolumeLarge)); }, minTime);
+    Register("W1/save_buffer_rgba", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Rgba(), false); }, minTime);
+    Register("W2/save_volume_64", [&in](benchmark::State& s) {
+        BM_SaveDDSBuffer(s, in.Volume(kVolumeSmall), true);
+    }, minTime);
+    Register("W2/save_volume_256", [&in](benchmark::State& s) {
+        BM_SaveDDSBuffer(s, in.Volume(kVolumeLarge), true);
+    }, minTime);
 
     Register("M1/mng_200", [](benchmark::State& s) { BM_LoadMNG(s, kFrames); }, minTime);
     Register("M1/png_decode_200", [](benchmark::State& s) { BM_DecodePNGStreams(s); }, minTime);
@@ -631,9 +657,14 @@ void BuildTable(Table& table, const PeakMemory& peak) {
     table.AtMost("R4", "DDS file of R1, warm cache, vs R1 + read", "R4/dds_file_rgba",
                  {"R1/dds_buffer_rgba", "read_file/R1"}, 1.2);
     table.AtMost("W1", "save R1 texture into a buffer", "W1/save_buffer_rgba", {"memcpy_warm/W1"}, 2.5);
-    table.PerUnitAtMost("W2", "save RGBA volume 256^2 x 256 vs x 64, per byte", "W2/save_volume_256",
+    table.PerUnitAtMost("W2", "save volume 256^2 RGBA x 256 vs x 64, per byte, cold caches", "W2/save_volume_256",
                         static_cast<double>(Inputs::VolumeBytes(kVolumeLarge)), "W2/save_volume_64",
                         static_cast<double>(Inputs::VolumeBytes(kVolumeSmall)), 1.25);
+    // Both W2 saves start with the caches emptied; the floor, measured so
+    // too, shows what is left of the cache's effect.
+    table.PerUnitAtMost("W2", "  memcpy of the same sizes, cold caches, per byte", "memcpy_warm/W2_256",
+                        static_cast<double>(Inputs::VolumeBytes(kVolumeLarge)), "memcpy_warm/W2_64",
+                        static_cast<double>(Inputs::VolumeBytes(kVolumeSmall)), NAN);
     table.AtMost("M1", "MNG 200 frames 256^2 RGBA vs PNG decode alone", "M1/mng_200", {"M1/png_decode_200"}, 1.5);
     table.PerUnitAtMost("M2", "MNG 400 frames vs 200, per frame", "M2/mng_400", 2.0 * kFrames, "M1/mng_200",
                         kFrames, 1.2);

@@ -97,6 +97,10 @@ void Table::PerUnitAtMost(const std::string& figure, const std::string& what, co
     std::string note;
     double seconds = SumOf({name}, note);
     double ratio = (seconds / units) / (SumOf({reference}, note) / referenceUnits);
+    if (std::isnan(limit)) {
+        m_lines.push_back({figure, what, ratio, "", -1, note, seconds});
+        return;
+    }
     int met = std::isnan(ratio) ? -1 : ratio <= limit;
     m_lines.push_back({figure, what, ratio, Format("<= %.2f", limit), met, note, seconds});
 }

@@ -41,7 +41,8 @@ public:
     // time(name) / sum of time(references) must stay at most limit.
     void AtMost(const std::string& figure, const std::string& what, const std::string& name,
                 const std::vector<std::string>& references, double limit);
-    // (time(name) / units) / (time(reference) / referenceUnits) at most limit.
+    // (time(name) / units) / (time(reference) / referenceUnits) at most
+    // limit; limit NaN shows the ratio without a target.
     void PerUnitAtMost(const std::string& figure, const std::string& what, const std::string& name, double units,
                        const std::string& reference, double referenceUnits, double limit);
     // time(reference) / time(name) at least limit, and check says "pixels identical".
