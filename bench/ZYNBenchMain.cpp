@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <squish.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -544,15 +545,15 @@ double MeasureColdHeapCube() {
 }
 
 // glibc raises its mmap threshold the first time it frees a large mapped
-// block, which any load of a texture with a level of a few MiB does; from
-// then on smaller levels come from its heap, already faulted in. The
-// benchmarks start from that state, so that the order in which random
-// interleaving runs them does not change their figures.
-void PrimeHeap() {
-    volatile unsigned char* block = static_cast<unsigned char*>(std::malloc(std::size_t(16) << 20));
-    if (!block) return;
-    block[0] = 1;
-    std::free(const_cast<unsigned char*>(block));
+// block (up to 32 MiB), which any load of a texture with a level of a few
+// MiB does; from then on smaller blocks come from its heap, already faulted
+// in, while larger ones are mapped fresh each time. The benchmark fixes that
+// state from the start (the values glibc reaches after freeing a 16 MiB
+// level), so that neither the order random interleaving picks nor a figure's
+// own earlier iterations move a block from one side to the other.
+void FixHeapThresholds() {
+    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
 }
 
 // ---- Registration -------------------------------------------------------------
@@ -721,7 +722,7 @@ int main(int argc, char** argv) {
         peak = MeasurePeakMemory();
         g_coldHeapCube = MeasureColdHeapCube();
     }
-    PrimeHeap();
+    FixHeapThresholds();
 
     // Repetitions interleaved at random, so that a slow spell of the machine
     // hits figure and reference alike; the table takes the median.
