@@ -34,9 +34,9 @@ ZYN_TEXOBJ_API ZYNTexturePixelImage* CreateTextureFromDDSBuffer(unsigned char* b
 
 // S_OK or E_FAIL. A file that cannot be written completely gives E_FAIL.
 ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture);
-// On S_OK, *buffer is a new block allocated with malloc holding exactly the
-// *size bytes of a DDS file; the caller frees it with free(). On E_FAIL
-// nothing is handed out.
+// On S_OK, *buffer is a new block of the C heap (malloc, or for a large file
+// posix_memalign with huge-page advice) holding exactly the *size bytes of a
+// DDS file; the caller frees it with free(). On E_FAIL nothing is handed out.
 ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** buffer,
                                                 int* size);
 

@@ -39,7 +39,8 @@ public:
 
     // ---- Entry operations ----------------------------------------------
     // Runs the stages into a new buffer and, on success, hands it over: it
-    // comes from malloc, the caller frees it, and the generator forgets it.
+    // comes from the C heap, the caller frees it with free(), and the
+    // generator forgets it.
     // On failure the outputs are left as they were.
     int SaveIntoBuffer(ZYNTexturePixelImage* texture, unsigned char** buffer, int* size);
     // Expands and resolves path, requires it to end in ".dds" or ".DDS",
