@@ -57,6 +57,22 @@ bool ConvertLevel(ZYNPixelImage* level, ZYNPixelImageFormat format, std::string&
     return true;
 }
 
+// Converts each level of the chain and hands it to the texture or face that
+// holds the chain; every level must be accepted.
+template <class ChainHolder>
+bool AddChain(ChainHolder* holder, std::vector<Level>& chain, ZYNPixelImageFormat format, const char* refusal,
+              std::string& error) {
+    for (Level& level : chain) {
+        if (!ConvertLevel(level.Get(), format, error)) return false;
+        holder->AddMipMap(level.Get());
+    }
+    if (holder->GetMipMapCount() != chain.size()) {
+        error = refusal;
+        return false;
+    }
+    return true;
+}
+
 bool BuildFlat(const BuildRequest& request, ZYNPixelImage* picture, int width, int height,
                Ref<ZYNTexturePixelImage>& texture, std::string& error) {
     if (!request.mipmaps) {
@@ -76,14 +92,7 @@ bool BuildFlat(const BuildRequest& request, ZYNPixelImage* picture, int width, i
         error = "out of memory for the texture";
         return false;
     }
-    for (Level& level : chain) {
-        if (!ConvertLevel(level.Get(), request.format, error)) return false;
-        result->AddMipMap(level.Get());
-    }
-    if (result->GetMipMapCount() != chain.size()) {
-        error = "the texture refused a mip level";
-        return false;
-    }
+    if (!AddChain(result.Get(), chain, request.format, "the texture refused a mip level", error)) return false;
     texture.Reset(result.Detach());
     return true;
 }
@@ -127,14 +136,7 @@ bool BuildCube(const BuildRequest& request, const std::vector<ZYNPixelImage*>& p
             error = "out of memory for a cube face";
             return false;
         }
-        for (Level& level : chain) {
-            if (!ConvertLevel(level.Get(), request.format, error)) return false;
-            image->AddMipMap(level.Get());
-        }
-        if (image->GetMipMapCount() != chain.size()) {
-            error = "a cube face refused a mip level";
-            return false;
-        }
+        if (!AddChain(image.Get(), chain, request.format, "a cube face refused a mip level", error)) return false;
         cube->AddFace(image.Get());
     }
     if (cube->GetFaceCount() != kFaceCount) {
