@@ -7,6 +7,7 @@
 #include "ZYNMetaClass.h"
 #include "ZYNRawCollPV.h"
 #include "ZYNString.h"
+#include "ZYNThreads.h"
 #include "ZYNSystemExport.h"
 #include "ZYNTypes.h"
 #include "ZYNUnicodeString.h"
