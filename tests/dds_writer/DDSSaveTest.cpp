@@ -101,21 +101,52 @@ TEST(DDSSave, RefusedTexturesHandNoBufferOut) {
     }
 }
 
-TEST(DDSSave, AFailedFileWriteKeepsWhatWasWritten) {
-    ScratchFolder folder("save_bw");
-    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::BW));
-    const std::string path = folder / "bw.dds";
-    EXPECT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), E_FAIL);
-    const Bytes bytes = FileBytes(path);
-    ASSERT_EQ(bytes.size(), 128u);
-    EXPECT_EQ(std::memcmp(bytes.data(), "DDS ", 4), 0);
-    EXPECT_EQ(ReadUInt32(bytes.data(), 4), 124u);
-
-    // The magic goes out before the texture is looked at.
+// A texture that cannot be saved is refused before the file is created or
+// truncated: an existing file keeps its bytes, a new name stays absent.
+TEST(DDSSave, ARefusedSaveLeavesTheFileAlone) {
+    ScratchFolder folder("save_refused");
+    Ref<ZYNTexturePixelImage> bw(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::BW));
     Ref<ZYNTexturePixelImage> other(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::Other));
-    const std::string otherPath = folder / "other.dds";
-    EXPECT_EQ(SaveTextureIntoDDSFile(otherPath.c_str(), other.get()), E_FAIL);
-    EXPECT_EQ(FileBytes(otherPath), (Bytes{'D', 'D', 'S', ' '}));
+    Ref<ZYNVizTextureWithMipMap> noLevels(new ZYNVizTextureWithMipMap(8, 8, ZYNPixelImageFormat::RGB));
+    TexturePlan badLevel{Kind::MipMapped, ZYNPixelImageFormat::RGBA, 8, 8, 3, 0};
+    Ref<ZYNTexturePixelImage> pixelless = MakeTexture(badLevel);
+    static_cast<ZYNVizTextureWithMipMap*>(pixelless.get())->GetMipMap(3)->ChangeFormat(ZYNPixelImageFormat::L);
+
+    // A five-face cube map read from the very file it is saved over.
+    TexturePlan cubePlan{Kind::CubeMap, ZYNPixelImageFormat::L, 4, 4, 0, 0};
+    Ref<ZYNTexturePixelImage> six = MakeTexture(cubePlan);
+    const std::string cubePath = folder / "cube.dds";
+    ASSERT_EQ(SaveTextureIntoDDSFile(cubePath.c_str(), six.get()), S_OK);
+    const Bytes cubeBytes = FileBytes(cubePath);
+    Bytes fiveFaceBytes = cubeBytes;
+    fiveFaceBytes[113] &= ~0x20;  // dwCaps2 without the NegativeY face
+    Ref<ZYNTexturePixelImage> fiveFaces(CreateTextureFromDDSBuffer(
+        fiveFaceBytes.data(), static_cast<int>(fiveFaceBytes.size()), 1));
+    ASSERT_TRUE(fiveFaces);
+
+    struct Case {
+        const char* name;
+        ZYNTexturePixelImage* texture;
+    };
+    const Case cases[] = {{"BW", bw.get()},
+                          {"Other", other.get()},
+                          {"mip-mapped without levels", noLevels.get()},
+                          {"a level of another format", pixelless.get()},
+                          {"five-face cube map", fiveFaces.get()}};
+    for (const Case& c : cases) {
+        const std::string kept = folder / "kept.dds";
+        {
+            std::ofstream(kept, std::ios::binary) << "old texture";
+        }
+        EXPECT_EQ(SaveTextureIntoDDSFile(kept.c_str(), c.texture), E_FAIL) << c.name;
+        EXPECT_EQ(FileBytes(kept), (Bytes{'o', 'l', 'd', ' ', 't', 'e', 'x', 't', 'u', 'r', 'e'})) << c.name;
+        const std::string fresh = folder / "fresh.dds";
+        EXPECT_EQ(SaveTextureIntoDDSFile(fresh.c_str(), c.texture), E_FAIL) << c.name;
+        EXPECT_FALSE(Exists(fresh)) << c.name;
+    }
+    // Saved over its own file, the five-face map leaves all six faces there.
+    EXPECT_EQ(SaveTextureIntoDDSFile(cubePath.c_str(), fiveFaces.get()), E_FAIL);
+    EXPECT_EQ(FileBytes(cubePath), cubeBytes);
 }
 
 TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
