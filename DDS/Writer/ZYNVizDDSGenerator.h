@@ -55,6 +55,8 @@ public:
     int BeginFileOutput(const ZYNUnicodeString& resolvedPath);
     // Closes the file; 0 when buffered bytes could not be written.
     int EndFileOutput();
+    // File mode: the expanded, resolved path written to; null in buffer mode.
+    const ZYNUnicodeString* GetResolvedPath() const { return m_resolvedPath.get(); }
     // Buffer mode: the bytes written so far.
     const unsigned char* GetBufferData() const { return m_buffer.Data(); }
     std::size_t GetBufferSize() const { return m_buffer.Size(); }

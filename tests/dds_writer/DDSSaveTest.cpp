@@ -174,9 +174,9 @@ TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
     EXPECT_EQ(SaveTextureIntoDDSFile("", texture.get()), E_FAIL);
 }
 
-// The extension is tested on the expanded, resolved path; whether the file
-// is there afterwards is asked of the path as the caller wrote it.
-TEST(DDSSave, TheExtensionIsTheResolvedPathsAndTheFinalCheckTheCallersPath) {
+// The extension is tested on the expanded, resolved path, and so is the
+// final check that the written file is there.
+TEST(DDSSave, TheExtensionAndTheFinalCheckLookAtTheResolvedPath) {
     ScratchFolder folder("save_resolved");
     Ref<ZYNTexturePixelImage> texture = SmallRGB();
 
@@ -196,14 +196,26 @@ TEST(DDSSave, TheExtensionIsTheResolvedPathsAndTheFinalCheckTheCallersPath) {
     EXPECT_EQ(SaveTextureIntoDDSFile((folder / "picture.dds").c_str(), texture.get()), E_FAIL);
     EXPECT_EQ(FileBytes(folder / "picture.png"), (Bytes{'p', 'n', 'g'}));
 
-    // A variable in the path: the expanded file is written, but the caller's
-    // own text names no file, so the save reports E_FAIL.
+    // A variable or a leading ~ in the path: the expanded file is written and
+    // the save answers S_OK, also through the pixel library's WriteToFile.
     const char* variable = "ZYN_DDS_WRITER_TEST_FOLDER";
     ASSERT_EQ(::setenv(variable, (folder / "").c_str(), 1), 0);
     const std::string unexpanded = std::string("$") + variable + "/expanded.dds";
-    EXPECT_EQ(SaveTextureIntoDDSFile(unexpanded.c_str(), texture.get()), E_FAIL);
+    EXPECT_EQ(SaveTextureIntoDDSFile(unexpanded.c_str(), texture.get()), S_OK);
+    EXPECT_EQ(texture->WriteToFile("DDS", (std::string("$") + variable + "/by_name.dds").c_str()), 0);
     ::unsetenv(variable);
     EXPECT_EQ(FileBytes(folder / "expanded.dds").size(), 140u);
+    EXPECT_EQ(FileBytes(folder / "by_name.dds").size(), 140u);
+
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ASSERT_EQ(::setenv("HOME", (folder / "").c_str(), 1), 0);
+    EXPECT_EQ(SaveTextureIntoDDSFile("~/home.dds", texture.get()), S_OK);
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(FileBytes(folder / "home.dds").size(), 140u);
 }
 
 TEST(DDSSave, AFolderInTheWayOrAFullDiskGivesEFail) {
