@@ -155,11 +155,8 @@ int ZYNVizDDSGenerator::SaveIntoFile(ZYNTexturePixelImage* texture, const ZYNUni
     m_resolvedPath.reset(resolved);
     if (!m_resolvedPath) return 0;
 
-    // Only the first ".dds" (else the first ".DDS") counts, and it must end
-    // the resolved path.
-    int position = m_resolvedPath->FindPosition(".dds", 0);
-    if (position < 0) position = m_resolvedPath->FindPosition(".DDS", 0);
-    if (position < 0 || position != m_resolvedPath->GetLengthInByte() - 4) return 0;
+    // The resolved path, link targets included, must end in ".dds" or ".DDS".
+    if (!ZYNPathHasExtension(*m_resolvedPath, ".dds", ".DDS")) return 0;
 
     // Refusals the texture itself causes come before the file is created or
     // truncated: a texture that cannot be saved never costs the old file.

@@ -159,8 +159,8 @@ TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
     };
     const Case cases[] = {
         {"tex.dds", true},         {"TEX.DDS", true},  {"sub/../sub/t.dds", true}, {"tex.Dds", false},
-        {"tex.dds.bak", false},    {"tex", false},     {"old.dds/tex.dds", false}, {"x.ddsy.dds", false},
-        {"missing/tex.dds", false}, {".dds", true},
+        {"tex.dds.bak", false},    {"tex", false},     {"old.dds/tex.dds", true}, {"x.ddsy.dds", true},
+        {"missing/tex.dds", false}, {".dds", true}, {"tex.dds.dds", true},
     };
     Ref<ZYNTexturePixelImage> texture = SmallRGB();
     for (const Case& c : cases) {
