@@ -344,7 +344,10 @@ int ZYNVizDDSGenerator::WriteHeader() {
     m_ddspfABitMask = m_alphaMask;
     if (!WriteUInt32(m_ddspfABitMask)) return 0;
 
+    // Any file of more than one surface is complex: every cube map and volume
+    // says so, mip-mapped or not, or readers that follow the format refuse it.
     m_dwCaps = mipMapped ? DDSCAPS_MIPMAPPED_TEXTURE : DDSCAPS_TEXTURE;
+    if (cube || volume) m_dwCaps |= DDSCAPS_COMPLEX;
     if (!WriteUInt32(m_dwCaps)) return 0;
     m_dwCaps2 = 0;
     if (cube) {
