@@ -332,7 +332,14 @@ int ZYNVizDDSInterpreter::AnalyzeHeader() {
             if (m_levelCount >= 2) m_textureKind = ZYNTexturePixelImageType::MipMapped;
         }
     } else if (m_dwCaps2 & DDSCAPS2_CUBEMAP) {
+        // The faces follow one another whole, each with all its levels: a
+        // mip count the caps announce decides where every face starts, with
+        // DDSCAPS_COMPLEX or without.
         m_textureKind = ZYNTexturePixelImageType::CubeMap;
+        if (mipmap) {
+            m_levelCount = m_dwMipMapCount;
+            if (m_levelCount >= 2) m_textureKind = ZYNTexturePixelImageType::CubeMapMipMapped;
+        }
         cube = true;
     } else if (m_dwCaps2 & DDSCAPS2_VOLUME) {
         m_textureKind = ZYNTexturePixelImageType::Volume;
