@@ -5,11 +5,13 @@
 // a 124-byte header (with a 32-byte pixel format inside it) and the
 // surfaces from offset 128 on. Every field is a little-endian uint32.
 //
-// The structs mirror the bytes of the file field for field; code that
-// reads or writes them does so field by field in file order, so nothing
-// depends on the host's byte order or on the structs' padding (there is
-// none, the asserts below check it).
+// The structs mirror the bytes of the file field for field; the header
+// codec (ZYNDDSHeaderCodec) reads and writes them field by field in file
+// order, so nothing depends on the host's byte order or on the structs'
+// padding. A file whose FourCC is "DX10" carries a 20-byte extended header
+// after the legacy one, before the first surface.
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- Magic -----------------------------------------------------------------
@@ -31,6 +33,15 @@ struct ZYNDDSPixelFormat {
     std::uint32_t dwABitMask;
 };
 
+// DDS_HEADER_DXT10, the extended header of the "DX10" FourCC.
+struct ZYNDDSHeaderDXT10 {
+    std::uint32_t dxgiFormat;         // DXGI_FORMAT
+    std::uint32_t resourceDimension;  // DDS_DIMENSION_*
+    std::uint32_t miscFlag;           // DDS_RESOURCE_MISC_TEXTURECUBE
+    std::uint32_t arraySize;          // elements (cubes, for a cube map)
+    std::uint32_t miscFlags2;         // alpha mode in the low 3 bits
+};
+
 struct ZYNDDSHeader {
     std::uint32_t dwSize;               // 124
     std::uint32_t dwFlags;              // DDSD_*
@@ -46,10 +57,15 @@ struct ZYNDDSHeader {
     std::uint32_t dwCaps3;
     std::uint32_t dwCaps4;
     std::uint32_t dwReserved2;
+    // Not part of the 124 bytes: whether the extended header follows them
+    // (ddspf has DDPF_FOURCC and "DX10"), and its fields.
+    bool hasDX10;
+    ZYNDDSHeaderDXT10 dx10;
 };
 
 static_assert(sizeof(ZYNDDSPixelFormat) == 32, "DDS pixel format is 32 bytes");
-static_assert(sizeof(ZYNDDSHeader) == 124, "DDS header is 124 bytes");
+static_assert(offsetof(ZYNDDSHeader, hasDX10) == 124, "DDS header is 124 bytes");
+static_assert(sizeof(ZYNDDSHeaderDXT10) == 20, "DDS extended header is 20 bytes");
 
 // File offsets of the parts of a DDS file.
 struct ZYNDDSOffsets {
@@ -68,6 +84,8 @@ struct ZYNDDSSizes {
     static constexpr std::uint32_t Reserved1 = 44;      // dwReserved1, skipped
     static constexpr std::uint32_t HeaderTail = 12;     // dwCaps3, dwCaps4, dwReserved2, skipped
     static constexpr std::uint32_t MagicAndHeader = 128;
+    static constexpr std::uint32_t HeaderDXT10 = 20;
+    static constexpr std::uint32_t MagicAndHeaders = 148;  // with the extended header
 };
 
 // ---- Header flags (dwFlags) ------------------------------------------------
@@ -136,7 +154,17 @@ inline constexpr std::uint32_t DDS_FOURCC_DXT3 = DDSMakeFourCC('D', 'X', 'T', '3
 inline constexpr std::uint32_t DDS_FOURCC_DXT4 = DDSMakeFourCC('D', 'X', 'T', '4');  // 0x34545844
 inline constexpr std::uint32_t DDS_FOURCC_DXT5 = DDSMakeFourCC('D', 'X', 'T', '5');  // 0x35545844
 
+inline constexpr std::uint32_t DDS_FOURCC_DX10 = DDSMakeFourCC('D', 'X', '1', '0');  // 0x30315844
+
 static_assert(DDS_FOURCC_DXT1 == 0x31545844u, "FourCC byte order");
+
+// ---- Extended header (DDS_HEADER_DXT10) -------------------------------------
+
+inline constexpr std::uint32_t DDS_DIMENSION_UNKNOWN = 0;
+inline constexpr std::uint32_t DDS_DIMENSION_TEXTURE1D = 2;
+inline constexpr std::uint32_t DDS_DIMENSION_TEXTURE2D = 3;
+inline constexpr std::uint32_t DDS_DIMENSION_TEXTURE3D = 4;
+inline constexpr std::uint32_t DDS_RESOURCE_MISC_TEXTURECUBE = 0x4;
 
 // ---- Surface sizes ---------------------------------------------------------
 // Computed in 64 bits so that a caller can test the result against

@@ -2,17 +2,15 @@
 
 #include <cstdio>
 
+#include "ZYNFile.h"
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizMNGInterpreter.h"
 
 namespace {
 
-// ".mng" or ".MNG" at the very end; only the first occurrence counts, so a
-// folder named "x.mng" in the path is not taken for the extension.
-bool HasMNGExtension(const ZYNUnicodeString& path) {
-    int position = path.FindPosition(".mng", 0);
-    if (position < 0) position = path.FindPosition(".MNG", 0);
-    return position >= 0 && position == path.GetLengthInByte() - 4;
+// ".mng" or ".MNG" ending the path, whatever it holds before.
+bool HasMNGExtension(const ZYNUnicodeString& path, char* reason = nullptr, int reasonSize = 0) {
+    return ZYNPathHasExtension(path, ".mng", ".MNG", reason, reasonSize) != 0;
 }
 
 struct InterpreterHandle {
@@ -96,10 +94,7 @@ ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& 
 
 int DiagnoseMNGFile(const ZYNUnicodeString& path, char* reason, int reasonSize) {
     WriteReason(reason, reasonSize, "");
-    if (!HasMNGExtension(path)) {
-        WriteReason(reason, reasonSize, "the path does not end in \".mng\" or \".MNG\"");
-        return 0;
-    }
+    if (!HasMNGExtension(path, reason, reasonSize)) return 0;
     InterpreterHandle handle;
     if (handle.interpreter == nullptr) {
         WriteReason(reason, reasonSize, "there is no memory for the MNG reader");

@@ -75,6 +75,23 @@ int ZYNVizDDSByteSource::SkipBytes(std::uint32_t count) {
     return 1;
 }
 
+std::uint32_t ZYNVizDDSByteSource::ReadUpTo(unsigned char* destination, std::uint32_t size) {
+    if (size == 0) return 0;
+    if (m_fileOpen) {
+        std::size_t done = 0;
+        if (ZYNFEof(m_handle) < 1) return 0;
+        // A short read (the end of the file) still reports what it moved.
+        ZYNFRead(m_handle, destination, size, done);
+        return static_cast<std::uint32_t>(done);
+    }
+    if (!m_buffer) return 0;
+    const std::uint64_t left = Remaining();
+    const std::uint32_t count = left < size ? static_cast<std::uint32_t>(left) : size;
+    std::memcpy(destination, m_buffer + m_position, count);
+    m_position += count;
+    return count;
+}
+
 int ZYNVizDDSByteSource::Read(unsigned char* destination, std::uint32_t size) {
     if (size == 0) return 1;
     if (m_fileOpen) {

@@ -34,6 +34,9 @@ public:
     // Passes over count bytes. In a buffer the new position must lie
     // strictly before the end: a skip that lands on the end fails.
     int SkipBytes(std::uint32_t count);
+    // Copies up to size of the next bytes into destination, as many as the
+    // source still holds; answers how many.
+    std::uint32_t ReadUpTo(unsigned char* destination, std::uint32_t size);
     // Copies the next size bytes into destination (one read call or one copy).
     int Read(unsigned char* destination, std::uint32_t size);
     // The next size bytes in place, without a copy: buffer mode only (null

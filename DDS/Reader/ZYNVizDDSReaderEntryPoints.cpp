@@ -3,18 +3,16 @@
 
 #include <cstdio>
 
+#include "ZYNFile.h"
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizDDSInterpreter.h"
 #include "ZYNVizDDSLayout.h"
 
 namespace {
 
-// ".dds" or ".DDS" ending the path; only the first ".dds" counts, so a path
-// holding ".dds" earlier is refused whatever its end.
-bool HasDDSExtension(const ZYNUnicodeString& path) {
-    int position = path.FindPosition(".dds", 0);
-    if (position < 0) position = path.FindPosition(".DDS", 0);
-    return position >= 0 && position == path.GetLengthInByte() - 4;
+// ".dds" or ".DDS" ending the path, whatever it holds before.
+bool HasDDSExtension(const ZYNUnicodeString& path, char* reason = nullptr, int reasonSize = 0) {
+    return ZYNPathHasExtension(path, ".dds", ".DDS", reason, reasonSize) != 0;
 }
 
 // Copies text into reason, cut to reasonSize bytes and always terminated.
@@ -53,10 +51,7 @@ ZYN_TEXOBJ_API ZYNTexturePixelImage* CreateTextureFromDDSBuffer(unsigned char* b
 
 ZYN_TEXOBJ_API int DiagnoseDDSFile(const ZYNUnicodeString& path, char* reason, int reasonSize) {
     WriteReason("", reason, reasonSize);
-    if (!HasDDSExtension(path)) {
-        WriteReason("the path does not end in \".dds\" or \".DDS\"", reason, reasonSize);
-        return 0;
-    }
+    if (!HasDDSExtension(path, reason, reasonSize)) return 0;
     ZYNVizDDSInterpreter* interpreter = new ZYNVizDDSInterpreter();
     if (!interpreter) {
         WriteReason("there is no memory for the reader", reason, reasonSize);

@@ -155,12 +155,12 @@ int ZYNVizDDSGenerator::SaveIntoFile(ZYNTexturePixelImage* texture, const ZYNUni
     m_resolvedPath.reset(resolved);
     if (!m_resolvedPath) return 0;
 
-    // Only the first ".dds" (else the first ".DDS") counts, and it must end
-    // the resolved path.
-    int position = m_resolvedPath->FindPosition(".dds", 0);
-    if (position < 0) position = m_resolvedPath->FindPosition(".DDS", 0);
-    if (position < 0 || position != m_resolvedPath->GetLengthInByte() - 4) return 0;
+    // The resolved path, link targets included, must end in ".dds" or ".DDS".
+    if (!ZYNPathHasExtension(*m_resolvedPath, ".dds", ".DDS")) return 0;
 
+    // Refusals the texture itself causes come before the file is created or
+    // truncated: a texture that cannot be saved never costs the old file.
+    if (!AnalyzeTexture() || !CheckSurfaces()) return 0;
     if (!m_file.Open(*m_resolvedPath)) return 0;
     const int written = RunStages();
     const int closed = EndFileOutput();
@@ -344,7 +344,10 @@ int ZYNVizDDSGenerator::WriteHeader() {
     m_ddspfABitMask = m_alphaMask;
     if (!WriteUInt32(m_ddspfABitMask)) return 0;
 
+    // Any file of more than one surface is complex: every cube map and volume
+    // says so, mip-mapped or not, or readers that follow the format refuse it.
     m_dwCaps = mipMapped ? DDSCAPS_MIPMAPPED_TEXTURE : DDSCAPS_TEXTURE;
+    if (cube || volume) m_dwCaps |= DDSCAPS_COMPLEX;
     if (!WriteUInt32(m_dwCaps)) return 0;
     m_dwCaps2 = 0;
     if (cube) {
@@ -399,9 +402,10 @@ ZYNVizDDSGenerator::SurfaceValues ZYNVizDDSGenerator::NextLevel(const SurfaceVal
     SurfaceValues next;
     next.width = DDSNextLevelExtent(values.width);
     next.height = DDSNextLevelExtent(values.height);
-    const std::uint32_t row = (next.width * m_ddspfRGBBitCount) >> 3;
-    next.pitch = row != 0 ? row : 1;
+    // The bit count the header gives (or will give) this format.
     const FormatDescription* description = DescribeFormat(m_pixelFormat);
+    const std::uint32_t row = (next.width * (description ? description->bitCount : 0)) >> 3;
+    next.pitch = row != 0 ? row : 1;
     const std::uint32_t blockBytes = description ? description->blockBytes : 0;
     next.linearSize = blockBytes != 0 ? BlockSurfaceSize(next.width, next.height, blockBytes) : 0;
     return next;
@@ -442,6 +446,13 @@ int ZYNVizDDSGenerator::WriteSurfaces() {
             return WriteVolumeMipMapSurfaces();
     }
     return 0;
+}
+
+int ZYNVizDDSGenerator::CheckSurfaces() {
+    m_checkOnly = true;
+    const int checked = WriteSurfaces();
+    m_checkOnly = false;
+    return checked;
 }
 
 int ZYNVizDDSGenerator::WriteSimpleSurfaces() {
@@ -564,6 +575,7 @@ int ZYNVizDDSGenerator::EmitSurface(const ZYNPixelImage* image, const SurfaceVal
     // Never read past the image's own pixels, whatever its size claims.
     if (size > image->GetPixelBufferSize()) return 0;
     const auto count = static_cast<std::uint32_t>(size);
+    if (m_checkOnly) return 1;
 
     if (encoder) return EmitEncoded(encoder, pixels, values, count);
     if (image->GetDXTnLineProgression() != ZYNLineProgression::Library) return WriteBytes(pixels, count);

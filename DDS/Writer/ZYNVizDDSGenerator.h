@@ -55,6 +55,8 @@ public:
     int BeginFileOutput(const ZYNUnicodeString& resolvedPath);
     // Closes the file; 0 when buffered bytes could not be written.
     int EndFileOutput();
+    // File mode: the expanded, resolved path written to; null in buffer mode.
+    const ZYNUnicodeString* GetResolvedPath() const { return m_resolvedPath.get(); }
     // Buffer mode: the bytes written so far.
     const unsigned char* GetBufferData() const { return m_buffer.Data(); }
     std::size_t GetBufferSize() const { return m_buffer.Size(); }
@@ -74,6 +76,10 @@ public:
     // Walks the surfaces in file order, checking each image against the
     // size and format the header announced.
     int WriteSurfaces();
+    // The walk of WriteSurfaces with every check and no byte written: run
+    // once the texture is analysed, before anything is created, so that a
+    // refusal known up front leaves an existing file untouched.
+    int CheckSurfaces();
 
     // ---- Encoders ----------------------------------------------------------
     // Re-code h memory rows of p bytes (bottom row of the picture first)
@@ -108,8 +114,7 @@ private:
 
     SurfaceValues FirstLevel() const;
     // Bytes of the file the analysed texture gives: magic, header and every
-    // surface in file order. Valid once the header is written (further
-    // levels take their pitch from the header's bit count).
+    // surface in file order. Valid once the texture is analysed.
     std::uint64_t ExpectedFileBytes() const;
     SurfaceValues NextLevel(const SurfaceValues& values) const;
     bool HasLevelSize(const ZYNPixelImage* image, const SurfaceValues& values) const;
@@ -164,6 +169,8 @@ private:
     std::uint32_t m_alphaMask = 0;
     ZYNPixelImageFormat m_pixelFormat = ZYNPixelImageFormat::Other;
     ZYNTexturePixelImage* m_texture = nullptr;  // not owned
+    // Set while CheckSurfaces walks: surfaces are checked, not emitted.
+    bool m_checkOnly = false;
 
     static std::atomic<ZYNMetaClass*> meta_object;
 };

@@ -34,16 +34,15 @@ HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** 
 
 HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture) {
     if (!texture) return E_FAIL;
-    int saved = 0;
-    {
-        ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
-        if (!generator) return E_FAIL;
-        saved = generator->SaveIntoFile(texture, path);
-    }
-    if (!saved) return E_FAIL;
-    // The file must be found, and readable, under the caller's own path.
-    if (ZYNFileAccess(path.CastToCharPtr(), 0) != 0) return E_FAIL;
-    if (ZYNFileAccess(path.CastToCharPtr(), 4) != 0) return E_FAIL;
+    ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
+    if (!generator) return E_FAIL;
+    if (!generator->SaveIntoFile(texture, path)) return E_FAIL;
+    // The file must be found, and readable, where it was really written: the
+    // caller's text may hold $NAME or ~, which name no file as they stand.
+    const ZYNUnicodeString* written = generator->GetResolvedPath();
+    if (!written) return E_FAIL;
+    if (ZYNFileAccess(written->CastToCharPtr(), 0) != 0) return E_FAIL;
+    if (ZYNFileAccess(written->CastToCharPtr(), 4) != 0) return E_FAIL;
     return S_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "ZYNFile.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,4 +334,28 @@ void ZYNGetRealPath(const ZYNUnicodeString& path, ZYNUnicodeString*& result, int
     } catch (...) {
         result = nullptr;
     }
+}
+
+int ZYNPathHasExtension(const ZYNUnicodeString& path, const char* lower, const char* upper, char* reason,
+                        int reasonSize) {
+    const char* text = path.CastToCharPtr();
+    const std::size_t length = std::strlen(text);
+    const std::size_t extension = std::strlen(lower);
+    const auto endsWith = [&](const char* ending) {
+        return length >= extension && std::memcmp(text + length - extension, ending, extension) == 0;
+    };
+    if (endsWith(lower) || endsWith(upper)) return 1;
+    if (!reason || reasonSize <= 0) return 0;
+    const std::size_t size = static_cast<std::size_t>(reasonSize);
+    // The extension the path does have: from the last dot of its last name.
+    const char* name = std::strrchr(text, '/');
+    name = name ? name + 1 : text;
+    const char* dot = std::strrchr(name, '.');
+    if (dot && strcasecmp(dot, lower) == 0)
+        std::snprintf(reason, size, "the path ends in \"%s\": only \"%s\" and \"%s\" are taken", dot, lower, upper);
+    else if (dot && dot != name)
+        std::snprintf(reason, size, "the path ends in \"%s\", not in \"%s\" or \"%s\"", dot, lower, upper);
+    else
+        std::snprintf(reason, size, "the path has no extension; it must end in \"%s\" or \"%s\"", lower, upper);
+    return 0;
 }

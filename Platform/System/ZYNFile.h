@@ -29,6 +29,13 @@ ZYN_SYSTEM_API int ZYNFileAccess(const ZYNUnicodeString& path, int mode, int res
 // Narrow-text form: 0 for yes, -1 for no.
 ZYN_SYSTEM_API int ZYNFileAccess(const char* path, int mode);
 
+// 1 when path ends in one of the two spellings of an extension (lower, such
+// as ".dds", or upper, ".DDS"); only the end counts, so "a.dds.dds" and
+// "old.dds/a.dds" pass and "a.dds.bak" does not. Otherwise 0, and reason
+// (when given) receives one sentence saying which rule the path breaks.
+ZYN_SYSTEM_API int ZYNPathHasExtension(const ZYNUnicodeString& path, const char* lower, const char* upper,
+                                       char* reason = nullptr, int reasonSize = 0);
+
 // Replaces path, in place, by its expansion: $NAME, ${NAME} and a leading ~.
 ZYN_SYSTEM_API void ZYNExpandString(ZYNUnicodeString& path);
 // Stores in result a new absolute, normalised path (the caller deletes it),

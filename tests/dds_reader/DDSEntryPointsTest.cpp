@@ -133,10 +133,10 @@ TEST(DDSEntryPoints, OnlyDotDDSOrDotDDSUpperAtTheEndPasses) {
     mkdir(dir.c_str(), 0700);
     mkdir((dir + "/old.dds").c_str(), 0700);
     const ExtensionCase cases[] = {
-        {"tex.dds", true},        {"TEX.DDS", true},          {"tex.Dds", false},
-        {"tex.dds.bak", false},   {"old.dds/tex.dds", false}, {"old.dds/tex.DDS", false},
-        {"tex", false},           {"texdds", false},          {"t\xC3\xABx.dds", true},
-        {"t\xC3\xABx.Dds", false},
+        {"tex.dds", true},        {"TEX.DDS", true},         {"tex.Dds", false},
+        {"tex.dds.bak", false},   {"old.dds/tex.dds", true}, {"old.dds/tex.DDS", true},
+        {"tex.dds.dds", true},    {"tex", false},            {"texdds", false},
+        {"t\xC3\xABx.dds", true}, {"t\xC3\xABx.Dds", false},
     };
     for (const ExtensionCase& c : cases) {
         const std::string path = dir + "/" + c.relativePath;
@@ -144,6 +144,9 @@ TEST(DDSEntryPoints, OnlyDotDDSOrDotDDSUpperAtTheEndPasses) {
         EXPECT_EQ(LoadFile(path) != nullptr, c.loads) << c.relativePath;
         char reason[128];
         EXPECT_EQ(DiagnoseDDSFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason), c.loads ? 1 : 0);
+        if (!c.loads) {
+            EXPECT_NE(std::string(reason).find("\".dds\""), std::string::npos) << reason;
+        }
         std::remove(path.c_str());
     }
     // A three-character path is refused without touching the file system.

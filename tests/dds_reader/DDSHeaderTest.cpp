@@ -220,6 +220,13 @@ TEST(DDSHeader, AnalysisFindsKindLevelsSlicesFaces) {
              d.MipMapped(3);
          },
          K::CubeMapMipMapped, 3, 0, 0x3F},
+        {"cube with mips, without COMPLEX",
+         [](DDSTestData& d) {
+             d.CubeMap();
+             d.MipMapped(3);
+             d.header.dwCaps &= ~DDSCAPS_COMPLEX;
+         },
+         K::CubeMapMipMapped, 3, 0, 0x3F},
         {"cube over volume",
          [](DDSTestData& d) {
              d.CubeMap(DDSCAPS2_CUBEMAP_NEGATIVEY);

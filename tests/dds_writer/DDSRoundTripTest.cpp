@@ -183,3 +183,18 @@ TEST(DDSRoundTripSingleLevel, ComesBackAsTheClassWithoutMipMaps) {
 }
 
 }  // namespace
+
+// Some writers leave DDSCAPS_COMPLEX out of a mip-mapped cube map: the faces
+// still follow one another with all their levels, and each face gets its own.
+TEST(DDSRoundTripWithoutComplex, AMipMappedCubeMapKeepsEveryFacesLevels) {
+    for (F format : {F::RGB, F::DXT5}) {
+        Ref<ZYNTexturePixelImage> original = MakeTexture({Kind::CubeMapMipMapped, format, 8, 8, 4, 0});
+        unsigned char* buffer = nullptr;
+        int size = 0;
+        ASSERT_EQ(SaveTextureIntoDDSBuffer(original.get(), &buffer, &size), S_OK);
+        SavedBuffer saved(buffer);
+        buffer[108] &= static_cast<unsigned char>(~DDSCAPS_COMPLEX);
+        Ref<ZYNTexturePixelImage> read(CreateTextureFromDDSBuffer(buffer, size, 1));
+        ExpectSameTexture(original.get(), read.get(), ZYNVizCubicEnvMapWithMipMap::ClassName());
+    }
+}

@@ -101,21 +101,52 @@ TEST(DDSSave, RefusedTexturesHandNoBufferOut) {
     }
 }
 
-TEST(DDSSave, AFailedFileWriteKeepsWhatWasWritten) {
-    ScratchFolder folder("save_bw");
-    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::BW));
-    const std::string path = folder / "bw.dds";
-    EXPECT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), E_FAIL);
-    const Bytes bytes = FileBytes(path);
-    ASSERT_EQ(bytes.size(), 128u);
-    EXPECT_EQ(std::memcmp(bytes.data(), "DDS ", 4), 0);
-    EXPECT_EQ(ReadUInt32(bytes.data(), 4), 124u);
-
-    // The magic goes out before the texture is looked at.
+// A texture that cannot be saved is refused before the file is created or
+// truncated: an existing file keeps its bytes, a new name stays absent.
+TEST(DDSSave, ARefusedSaveLeavesTheFileAlone) {
+    ScratchFolder folder("save_refused");
+    Ref<ZYNTexturePixelImage> bw(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::BW));
     Ref<ZYNTexturePixelImage> other(new ZYNTexturePixelImage(8, 8, ZYNPixelImageFormat::Other));
-    const std::string otherPath = folder / "other.dds";
-    EXPECT_EQ(SaveTextureIntoDDSFile(otherPath.c_str(), other.get()), E_FAIL);
-    EXPECT_EQ(FileBytes(otherPath), (Bytes{'D', 'D', 'S', ' '}));
+    Ref<ZYNVizTextureWithMipMap> noLevels(new ZYNVizTextureWithMipMap(8, 8, ZYNPixelImageFormat::RGB));
+    TexturePlan badLevel{Kind::MipMapped, ZYNPixelImageFormat::RGBA, 8, 8, 3, 0};
+    Ref<ZYNTexturePixelImage> pixelless = MakeTexture(badLevel);
+    static_cast<ZYNVizTextureWithMipMap*>(pixelless.get())->GetMipMap(3)->ChangeFormat(ZYNPixelImageFormat::L);
+
+    // A five-face cube map read from the very file it is saved over.
+    TexturePlan cubePlan{Kind::CubeMap, ZYNPixelImageFormat::L, 4, 4, 0, 0};
+    Ref<ZYNTexturePixelImage> six = MakeTexture(cubePlan);
+    const std::string cubePath = folder / "cube.dds";
+    ASSERT_EQ(SaveTextureIntoDDSFile(cubePath.c_str(), six.get()), S_OK);
+    const Bytes cubeBytes = FileBytes(cubePath);
+    Bytes fiveFaceBytes = cubeBytes;
+    fiveFaceBytes[113] &= ~0x20;  // dwCaps2 without the NegativeY face
+    Ref<ZYNTexturePixelImage> fiveFaces(CreateTextureFromDDSBuffer(
+        fiveFaceBytes.data(), static_cast<int>(fiveFaceBytes.size()), 1));
+    ASSERT_TRUE(fiveFaces);
+
+    struct Case {
+        const char* name;
+        ZYNTexturePixelImage* texture;
+    };
+    const Case cases[] = {{"BW", bw.get()},
+                          {"Other", other.get()},
+                          {"mip-mapped without levels", noLevels.get()},
+                          {"a level of another format", pixelless.get()},
+                          {"five-face cube map", fiveFaces.get()}};
+    for (const Case& c : cases) {
+        const std::string kept = folder / "kept.dds";
+        {
+            std::ofstream(kept, std::ios::binary) << "old texture";
+        }
+        EXPECT_EQ(SaveTextureIntoDDSFile(kept.c_str(), c.texture), E_FAIL) << c.name;
+        EXPECT_EQ(FileBytes(kept), (Bytes{'o', 'l', 'd', ' ', 't', 'e', 'x', 't', 'u', 'r', 'e'})) << c.name;
+        const std::string fresh = folder / "fresh.dds";
+        EXPECT_EQ(SaveTextureIntoDDSFile(fresh.c_str(), c.texture), E_FAIL) << c.name;
+        EXPECT_FALSE(Exists(fresh)) << c.name;
+    }
+    // Saved over its own file, the five-face map leaves all six faces there.
+    EXPECT_EQ(SaveTextureIntoDDSFile(cubePath.c_str(), fiveFaces.get()), E_FAIL);
+    EXPECT_EQ(FileBytes(cubePath), cubeBytes);
 }
 
 TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
@@ -128,8 +159,8 @@ TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
     };
     const Case cases[] = {
         {"tex.dds", true},         {"TEX.DDS", true},  {"sub/../sub/t.dds", true}, {"tex.Dds", false},
-        {"tex.dds.bak", false},    {"tex", false},     {"old.dds/tex.dds", false}, {"x.ddsy.dds", false},
-        {"missing/tex.dds", false}, {".dds", true},
+        {"tex.dds.bak", false},    {"tex", false},     {"old.dds/tex.dds", true}, {"x.ddsy.dds", true},
+        {"missing/tex.dds", false}, {".dds", true}, {"tex.dds.dds", true},
     };
     Ref<ZYNTexturePixelImage> texture = SmallRGB();
     for (const Case& c : cases) {
@@ -143,9 +174,9 @@ TEST(DDSSave, OnlyResolvedPathsEndingInDotDdsAreWritten) {
     EXPECT_EQ(SaveTextureIntoDDSFile("", texture.get()), E_FAIL);
 }
 
-// The extension is tested on the expanded, resolved path; whether the file
-// is there afterwards is asked of the path as the caller wrote it.
-TEST(DDSSave, TheExtensionIsTheResolvedPathsAndTheFinalCheckTheCallersPath) {
+// The extension is tested on the expanded, resolved path, and so is the
+// final check that the written file is there.
+TEST(DDSSave, TheExtensionAndTheFinalCheckLookAtTheResolvedPath) {
     ScratchFolder folder("save_resolved");
     Ref<ZYNTexturePixelImage> texture = SmallRGB();
 
@@ -165,14 +196,26 @@ TEST(DDSSave, TheExtensionIsTheResolvedPathsAndTheFinalCheckTheCallersPath) {
     EXPECT_EQ(SaveTextureIntoDDSFile((folder / "picture.dds").c_str(), texture.get()), E_FAIL);
     EXPECT_EQ(FileBytes(folder / "picture.png"), (Bytes{'p', 'n', 'g'}));
 
-    // A variable in the path: the expanded file is written, but the caller's
-    // own text names no file, so the save reports E_FAIL.
+    // A variable or a leading ~ in the path: the expanded file is written and
+    // the save answers S_OK, also through the pixel library's WriteToFile.
     const char* variable = "ZYN_DDS_WRITER_TEST_FOLDER";
     ASSERT_EQ(::setenv(variable, (folder / "").c_str(), 1), 0);
     const std::string unexpanded = std::string("$") + variable + "/expanded.dds";
-    EXPECT_EQ(SaveTextureIntoDDSFile(unexpanded.c_str(), texture.get()), E_FAIL);
+    EXPECT_EQ(SaveTextureIntoDDSFile(unexpanded.c_str(), texture.get()), S_OK);
+    EXPECT_EQ(texture->WriteToFile("DDS", (std::string("$") + variable + "/by_name.dds").c_str()), 0);
     ::unsetenv(variable);
     EXPECT_EQ(FileBytes(folder / "expanded.dds").size(), 140u);
+    EXPECT_EQ(FileBytes(folder / "by_name.dds").size(), 140u);
+
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ASSERT_EQ(::setenv("HOME", (folder / "").c_str(), 1), 0);
+    EXPECT_EQ(SaveTextureIntoDDSFile("~/home.dds", texture.get()), S_OK);
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(FileBytes(folder / "home.dds").size(), 140u);
 }
 
 TEST(DDSSave, AFolderInTheWayOrAFullDiskGivesEFail) {

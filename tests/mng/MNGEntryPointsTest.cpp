@@ -30,7 +30,8 @@ TEST_F(MNGEntryPointsTest, ExtensionTest) {
     } cases[] = {
         {ScratchPath("anim.mng"), true},    {ScratchPath("ANIM.MNG"), true},
         {ScratchPath("anim.Mng"), false},   {ScratchPath("anim.mng.bak"), false},
-        {folder + "/anim.mng", false},      {folder + "/anim.MNG", false},
+        {folder + "/anim.mng", true},       {folder + "/anim.MNG", true},
+        {ScratchPath("anim.mng.mng"), true},
         {"abc", false},
     };
     for (const auto& c : cases) {

@@ -297,3 +297,33 @@ TEST(Files, RealPathFollowsADanglingLastLinkToTheFileAWriteWouldMake) {
 }
 
 }  // namespace
+
+// Only the path's end decides; the reason names the rule the path breaks.
+TEST(Files, ExtensionIsTheEndOfThePath) {
+    const struct {
+        const char* path;
+        bool accepted;
+        const char* reason;  // a piece of the sentence for a refused path
+    } cases[] = {
+        {"wall.dds", true, ""},
+        {"WALL.DDS", true, ""},
+        {"a.dds.dds", true, ""},
+        {"textures.dds/wall.dds", true, ""},
+        {"textures.dds/wall.DDS", true, ""},
+        {".dds", true, ""},
+        {"wall.Dds", false, "ends in \".Dds\": only \".dds\" and \".DDS\" are taken"},
+        {"wall.dds.bak", false, "ends in \".bak\", not in \".dds\" or \".DDS\""},
+        {"textures.dds/wall", false, "has no extension"},
+        {"dds", false, "has no extension"},
+        {"", false, "has no extension"},
+    };
+    for (const auto& c : cases) {
+        char reason[160] = "unchanged";
+        EXPECT_EQ(ZYNPathHasExtension(c.path, ".dds", ".DDS", reason, sizeof reason), c.accepted ? 1 : 0) << c.path;
+        if (c.accepted)
+            EXPECT_STREQ(reason, "unchanged") << c.path;
+        else
+            EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << c.path << ": " << reason;
+        EXPECT_EQ(ZYNPathHasExtension(c.path, ".dds", ".DDS"), c.accepted ? 1 : 0) << c.path;
+    }
+}

@@ -1,0 +1,116 @@
+#include "ZYNDDSFormatTable.h"
+
+#include "ZYNVizDDSLayout.h"
+
+namespace {
+
+using D = ZYNDXGIFormat;
+using FF = ZYNDDSFileFormat;
+using LF = ZYNPixelImageFormat;
+
+// Uncompressed rows are written with the masks of A8R8G8B8 and its
+// narrower relatives, which are also the bytes B8G8R8A8 gives in a DX10
+// header. RGB and LA have no DXGI twin: no DXGI format is 24-bit or
+// luminance with alpha.
+constexpr ZYNDDSFormatRow kRows[] = {
+    {FF::L, LF::L, "L", 0, 1, 1, DDPF_LUMINANCE, 0, 8, {0xFFu, 0, 0, 0}, D::R8_UNORM, D::Unknown},
+    {FF::LA, LF::LA, "LA", 0, 2, 2, DDPF_LUMINANCE | DDPF_ALPHAPIXELS, 0, 16, {0xFFu, 0, 0, 0xFF00u}, D::Unknown,
+     D::Unknown},
+    {FF::RGB, LF::RGB, "RGB", 0, 3, 3, DDPF_RGB, 0, 24, {0xFF0000u, 0xFF00u, 0xFFu, 0}, D::Unknown, D::Unknown},
+    {FF::RGBA, LF::RGBA, "RGBA", 0, 4, 4, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32,
+     {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}, D::B8G8R8A8_UNORM, D::B8G8R8A8_UNORM_SRGB},
+    {FF::DXT1, LF::DXT1, "DXT1", DDS_BLOCK_BYTES_DXT1, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT1, 0, {0, 0, 0, 0},
+     D::BC1_UNORM, D::BC1_UNORM_SRGB},
+    {FF::DXT1A, LF::DXT1A, "DXT1A", DDS_BLOCK_BYTES_DXT1, 0, 4, DDPF_FOURCC | DDPF_ALPHAPIXELS, DDS_FOURCC_DXT1,
+     0, {0, 0, 0, 0}, D::BC1_UNORM, D::BC1_UNORM_SRGB},
+    {FF::DXT3, LF::DXT3, "DXT3", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC | DDPF_ALPHAPIXELS, DDS_FOURCC_DXT3,
+     0, {0, 0, 0, 0}, D::BC2_UNORM, D::BC2_UNORM_SRGB},
+    {FF::DXT5, LF::DXT5, "DXT5", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC | DDPF_ALPHAPIXELS, DDS_FOURCC_DXT5,
+     0, {0, 0, 0, 0}, D::BC3_UNORM, D::BC3_UNORM_SRGB},
+    {FF::DXT2, LF::Other, "DXT2", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, {0, 0, 0, 0},
+     D::Unknown, D::Unknown},
+    {FF::DXT4, LF::Other, "DXT4", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, {0, 0, 0, 0},
+     D::Unknown, D::Unknown},
+};
+
+// BC1 always carries its one bit of alpha: index 3 of a three-colour block
+// is transparent black.
+constexpr ZYNDDSDXGIRow kDXGIRows[] = {
+    {D::R8G8B8A8_UNORM, "R8G8B8A8_UNORM", FF::RGBA, false, 32, {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}},
+    {D::R8G8B8A8_UNORM_SRGB, "R8G8B8A8_UNORM_SRGB", FF::RGBA, true, 32, {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u}},
+    {D::B8G8R8A8_UNORM, "B8G8R8A8_UNORM", FF::RGBA, false, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}},
+    {D::B8G8R8A8_UNORM_SRGB, "B8G8R8A8_UNORM_SRGB", FF::RGBA, true, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}},
+    {D::B8G8R8X8_UNORM, "B8G8R8X8_UNORM", FF::RGB, false, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0}},
+    {D::B8G8R8X8_UNORM_SRGB, "B8G8R8X8_UNORM_SRGB", FF::RGB, true, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0}},
+    {D::R8_UNORM, "R8_UNORM", FF::L, false, 8, {0xFFu, 0, 0, 0}},
+    {D::B5G6R5_UNORM, "B5G6R5_UNORM", FF::RGB, false, 16, {0xF800u, 0x07E0u, 0x001Fu, 0}},
+    {D::B5G5R5A1_UNORM, "B5G5R5A1_UNORM", FF::RGBA, false, 16, {0x7C00u, 0x03E0u, 0x001Fu, 0x8000u}},
+    {D::B4G4R4A4_UNORM, "B4G4R4A4_UNORM", FF::RGBA, false, 16, {0x0F00u, 0x00F0u, 0x000Fu, 0xF000u}},
+    {D::BC1_UNORM, "BC1_UNORM", FF::DXT1A, false, 0, {0, 0, 0, 0}},
+    {D::BC1_UNORM_SRGB, "BC1_UNORM_SRGB", FF::DXT1A, true, 0, {0, 0, 0, 0}},
+    {D::BC2_UNORM, "BC2_UNORM", FF::DXT3, false, 0, {0, 0, 0, 0}},
+    {D::BC2_UNORM_SRGB, "BC2_UNORM_SRGB", FF::DXT3, true, 0, {0, 0, 0, 0}},
+    {D::BC3_UNORM, "BC3_UNORM", FF::DXT5, false, 0, {0, 0, 0, 0}},
+    {D::BC3_UNORM_SRGB, "BC3_UNORM_SRGB", FF::DXT5, true, 0, {0, 0, 0, 0}},
+};
+
+// DXGI_FORMAT 0 to 115, by value.
+constexpr const char* kDXGINames[] = {
+    "UNKNOWN", "R32G32B32A32_TYPELESS", "R32G32B32A32_FLOAT", "R32G32B32A32_UINT", "R32G32B32A32_SINT",
+    "R32G32B32_TYPELESS", "R32G32B32_FLOAT", "R32G32B32_UINT", "R32G32B32_SINT", "R16G16B16A16_TYPELESS",
+    "R16G16B16A16_FLOAT", "R16G16B16A16_UNORM", "R16G16B16A16_UINT", "R16G16B16A16_SNORM", "R16G16B16A16_SINT",
+    "R32G32_TYPELESS", "R32G32_FLOAT", "R32G32_UINT", "R32G32_SINT", "R32G8X24_TYPELESS", "D32_FLOAT_S8X24_UINT",
+    "R32_FLOAT_X8X24_TYPELESS", "X32_TYPELESS_G8X24_UINT", "R10G10B10A2_TYPELESS", "R10G10B10A2_UNORM",
+    "R10G10B10A2_UINT", "R11G11B10_FLOAT", "R8G8B8A8_TYPELESS", "R8G8B8A8_UNORM", "R8G8B8A8_UNORM_SRGB",
+    "R8G8B8A8_UINT", "R8G8B8A8_SNORM", "R8G8B8A8_SINT", "R16G16_TYPELESS", "R16G16_FLOAT", "R16G16_UNORM",
+    "R16G16_UINT", "R16G16_SNORM", "R16G16_SINT", "R32_TYPELESS", "D32_FLOAT", "R32_FLOAT", "R32_UINT", "R32_SINT",
+    "R24G8_TYPELESS", "D24_UNORM_S8_UINT", "R24_UNORM_X8_TYPELESS", "X24_TYPELESS_G8_UINT", "R8G8_TYPELESS",
+    "R8G8_UNORM", "R8G8_UINT", "R8G8_SNORM", "R8G8_SINT", "R16_TYPELESS", "R16_FLOAT", "D16_UNORM", "R16_UNORM",
+    "R16_UINT", "R16_SNORM", "R16_SINT", "R8_TYPELESS", "R8_UNORM", "R8_UINT", "R8_SNORM", "R8_SINT", "A8_UNORM",
+    "R1_UNORM", "R9G9B9E5_SHAREDEXP", "R8G8_B8G8_UNORM", "G8R8_G8B8_UNORM", "BC1_TYPELESS", "BC1_UNORM",
+    "BC1_UNORM_SRGB", "BC2_TYPELESS", "BC2_UNORM", "BC2_UNORM_SRGB", "BC3_TYPELESS", "BC3_UNORM", "BC3_UNORM_SRGB",
+    "BC4_TYPELESS", "BC4_UNORM", "BC4_SNORM", "BC5_TYPELESS", "BC5_UNORM", "BC5_SNORM", "B5G6R5_UNORM",
+    "B5G5R5A1_UNORM", "B8G8R8A8_UNORM", "B8G8R8X8_UNORM", "R10G10B10_XR_BIAS_A2_UNORM", "B8G8R8A8_TYPELESS",
+    "B8G8R8A8_UNORM_SRGB", "B8G8R8X8_TYPELESS", "B8G8R8X8_UNORM_SRGB", "BC6H_TYPELESS", "BC6H_UF16", "BC6H_SF16",
+    "BC7_TYPELESS", "BC7_UNORM", "BC7_UNORM_SRGB", "AYUV", "Y410", "Y416", "NV12", "P010", "P016", "420_OPAQUE",
+    "YUY2", "Y210", "Y216", "NV11", "AI44", "IA44", "P8", "A8P8", "B4G4R4A4_UNORM",
+};
+static_assert(sizeof kDXGINames / sizeof kDXGINames[0] == 116, "DXGI names 0 to 115");
+
+}  // namespace
+
+const ZYNDDSFormatRow* FindDDSFormat(ZYNDDSFileFormat format) {
+    for (const ZYNDDSFormatRow& row : kRows)
+        if (row.fileFormat == format) return &row;
+    return nullptr;
+}
+
+const ZYNDDSFormatRow* FindDDSFormatForLibrary(ZYNPixelImageFormat format) {
+    if (format == ZYNPixelImageFormat::BW) return FindDDSFormat(ZYNDDSFileFormat::L);
+    for (const ZYNDDSFormatRow& row : kRows)
+        if (row.libraryFormat == format && row.libraryFormat != ZYNPixelImageFormat::Other) return &row;
+    return nullptr;
+}
+
+const ZYNDDSFormatRow* FindDDSFormatByFourCC(std::uint32_t fourCC, bool alphaPixels) {
+    if (fourCC == DDS_FOURCC_DXT1) return FindDDSFormat(alphaPixels ? ZYNDDSFileFormat::DXT1A : ZYNDDSFileFormat::DXT1);
+    for (const ZYNDDSFormatRow& row : kRows)
+        if (row.fourCC == fourCC && row.fourCC != 0) return &row;
+    return nullptr;
+}
+
+const ZYNDDSDXGIRow* FindDDSDXGIFormat(std::uint32_t dxgiFormat) {
+    for (const ZYNDDSDXGIRow& row : kDXGIRows)
+        if (static_cast<std::uint32_t>(row.dxgi) == dxgiFormat) return &row;
+    return nullptr;
+}
+
+const char* DXGIFormatName(std::uint32_t dxgiFormat) {
+    if (dxgiFormat < sizeof kDXGINames / sizeof kDXGINames[0]) return kDXGINames[dxgiFormat];
+    switch (dxgiFormat) {
+        case 130: return "P208";
+        case 131: return "V208";
+        case 132: return "V408";
+        default: return nullptr;
+    }
+}

@@ -1,0 +1,96 @@
+#ifndef ZYN_DDS_FORMAT_TABLE_H
+#define ZYN_DDS_FORMAT_TABLE_H
+
+// The one table of the pixel formats DDS data can hold for the library:
+// each row a format of the file with the library format it becomes, its
+// legacy pixel-format fields (flags, FourCC, bit count, masks, as the writer
+// stores them), the DXGI formats of a DX10 header, its block or pixel size
+// and its channels. The reader's mapping, the writer's header fields and the
+// names in messages all come from here.
+
+#include <cstdint>
+
+#include "ZYNVizTypes.h"
+
+// Formats of a file: the library's formats plus the two codes the reader
+// recognises but does not build.
+enum class ZYNDDSFileFormat : int {
+    L = 0,
+    LA = 1,
+    RGB = 2,
+    RGBA = 3,
+    DXT1 = 6,
+    DXT1A = 7,
+    DXT3 = 8,
+    DXT5 = 9,
+    DXT2 = 100,
+    DXT4 = 101,
+};
+
+// DXGI_FORMAT values the table names.
+enum class ZYNDXGIFormat : std::uint32_t {
+    Unknown = 0,
+    R8G8B8A8_UNORM = 28,
+    R8G8B8A8_UNORM_SRGB = 29,
+    R8_UNORM = 61,
+    A8_UNORM = 65,
+    BC1_UNORM = 71,
+    BC1_UNORM_SRGB = 72,
+    BC2_UNORM = 74,
+    BC2_UNORM_SRGB = 75,
+    BC3_UNORM = 77,
+    BC3_UNORM_SRGB = 78,
+    B5G6R5_UNORM = 85,
+    B5G5R5A1_UNORM = 86,
+    B8G8R8A8_UNORM = 87,
+    B8G8R8X8_UNORM = 88,
+    B8G8R8A8_UNORM_SRGB = 91,
+    B8G8R8X8_UNORM_SRGB = 93,
+    B4G4R4A4_UNORM = 115,
+};
+
+struct ZYNDDSFormatRow {
+    ZYNDDSFileFormat fileFormat;
+    // What the reader builds; Other for the codes it does not build.
+    ZYNPixelImageFormat libraryFormat;
+    const char* name;
+    std::uint32_t blockBytes;     // bytes of a 4 x 4 block; 0 for uncompressed formats
+    std::uint32_t bytesPerPixel;  // of the library's pixels and of the written surface; 0 for blocks
+    std::uint32_t channels;       // of the library's pixels: 1 L, 2 L A, 3 R G B, 4 R G B A
+    // Legacy pixel format as written.
+    std::uint32_t pixelFormatFlags;
+    std::uint32_t fourCC;
+    std::uint32_t bitCount;
+    std::uint32_t masks[4];  // red (luminance), green, blue, alpha
+    // DX10 header: the format written, and its sRGB twin (Unknown when none).
+    ZYNDXGIFormat dxgi;
+    ZYNDXGIFormat dxgiSRGB;
+};
+
+// A DXGI format the reader takes: the file format it becomes and the
+// layout of its pixels as a legacy header would give it.
+struct ZYNDDSDXGIRow {
+    ZYNDXGIFormat dxgi;
+    const char* name;
+    ZYNDDSFileFormat fileFormat;
+    bool sRGB;
+    std::uint32_t bitCount;  // uncompressed formats
+    std::uint32_t masks[4];  // red (luminance), green, blue, alpha
+};
+
+// Null for a value the table does not hold.
+const ZYNDDSFormatRow* FindDDSFormat(ZYNDDSFileFormat format);
+// The row the writer describes a library format with; BW is described as
+// L (its surfaces are refused later), Other has none.
+const ZYNDDSFormatRow* FindDDSFormatForLibrary(ZYNPixelImageFormat format);
+// The legacy FourCC codes the reader knows; null for any other code.
+const ZYNDDSFormatRow* FindDDSFormatByFourCC(std::uint32_t fourCC, bool alphaPixels);
+// The DXGI formats the reader takes; null for any other.
+const ZYNDDSDXGIRow* FindDDSDXGIFormat(std::uint32_t dxgiFormat);
+// The DXGI name of any format value (its number alone is not telling), or
+// null when the value is not a DXGI format at all.
+const char* DXGIFormatName(std::uint32_t dxgiFormat);
+
+inline bool IsDDSBlockFormat(const ZYNDDSFormatRow& row) { return row.blockBytes != 0; }
+
+#endif

@@ -1,0 +1,19 @@
+#include "ZYNDDSRefusal.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+int ZYNDDSRefusal::Set(ZYNDDSRefusalCode refusalCode, const char* format, ...) {
+    if (code != ZYNDDSRefusalCode::None) return 0;
+    code = refusalCode;
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(sentence, sizeof sentence, format, arguments);
+    va_end(arguments);
+    return 0;
+}
+
+void ZYNDDSRefusal::Clear() {
+    code = ZYNDDSRefusalCode::None;
+    sentence[0] = '\0';
+}

@@ -1,0 +1,73 @@
+#ifndef ZYN_DDS_REFUSAL_H
+#define ZYN_DDS_REFUSAL_H
+
+// Why DDS data or a texture was refused, for the reader and the writer
+// alike: a name for code and tests, and one plain sentence with the values
+// involved for people. The first refusal is the cause; later ones only
+// follow from it and are not kept.
+
+enum class ZYNDDSRefusalCode : int {
+    None = 0,
+    // ---- Reading ----
+    NoSource,             // null buffer, or a size below what a DDS file needs
+    BadExtension,         // path not ending in ".dds" or ".DDS"
+    EmptyPath,
+    UnresolvedPath,
+    FileMissing,
+    FileUnreadable,
+    FileNotOpened,
+    ShortMagic,
+    BadMagic,
+    ShortHeader,          // the source ends inside the header
+    HeaderSize,           // dwSize is not 124
+    HeaderFlags,          // DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH or DDSD_PIXELFORMAT missing
+    PixelFormatSize,      // ddspf.dwSize is not 32
+    FourCCWithRGB,        // DDPF_FOURCC and DDPF_RGB both set
+    NoBitCount,           // neither DDPF_FOURCC nor DDPF_RGB, and a bit count of 0
+    NoTextureCap,         // DDSCAPS_TEXTURE missing
+    UnknownPixelFormat,   // none of DDPF_LUMINANCE, DDPF_RGB, DDPF_FOURCC
+    ZeroPitch,
+    ZeroLinearSize,
+    ImageTooLarge,        // width or height beyond a signed 32-bit count
+    SurfaceTooLarge,      // a surface or image size beyond a signed 32-bit count
+    UnsupportedFourCC,    // "DXT2", "DXT4" and codes the library does not know
+    UnsupportedBitCount,  // uncompressed bit count other than 8, 16, 24, 32
+    EmptyChannel,         // a channel the format uses selects no bit of the pixel
+    PitchTooSmall,        // rows shorter than their pixels
+    LinearSizeTooSmall,   // first block surface smaller than its blocks
+    SourceTooShort,       // the source cannot hold the surfaces the header describes
+    SurfaceReadFailed,
+    OutOfMemory,
+    UnsupportedDXGIFormat,     // a DX10 header's dxgiFormat the library does not read
+    UnsupportedDimension,      // a DX10 resourceDimension other than 1D, 2D, 3D
+    UnsupportedArray,          // a DX10 arraySize above 1
+    ContradictoryHeader,       // DX10 fields that cannot hold together
+    // ---- Writing ----
+    NoTexture,
+    UnwritableFormat,     // BW, Other or a value outside the enumeration
+    EmptyImage,           // a texture of less than 1 x 1 pixels
+    NoLevels,             // a mip-mapped texture without levels
+    NoSlices,             // a volume without slices
+    MissingFace,          // a cube map without all six faces
+    CountChanged,         // a level or slice count that changed during the save
+    MissingImage,         // a level, face or slice that is not there
+    WrongSize,            // an image whose size differs from its surface's
+    WrongFormat,          // an image whose format differs from the texture's
+    WrongChainLength,     // a face or slice whose mip chain has the wrong length
+    NoPixels,             // an image without pixels, or fewer than its surface needs
+    BlockFlipFailed,      // the pixel library could not reorder a block image's rows
+    WriteFailed,          // the file or buffer did not take the bytes
+};
+
+struct ZYNDDSRefusal {
+    ZYNDDSRefusalCode code = ZYNDDSRefusalCode::None;
+    char sentence[256] = {};
+
+    // Records the refusal unless one is already recorded; answers 0, so
+    // that a check can end with "return refusal.Set(...)".
+    int Set(ZYNDDSRefusalCode refusalCode, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void Clear();
+    bool IsSet() const { return code != ZYNDDSRefusalCode::None; }
+};
+
+#endif

@@ -1,0 +1,269 @@
+#include "ZYNDDSTextureDescription.h"
+
+#include "ZYNTexturePixelImage.h"
+#include "ZYNVizCubicEnvMap.h"
+#include "ZYNVizCubicEnvMapWithMipMap.h"
+#include "ZYNVizTextureWithMipMap.h"
+#include "ZYNVizVolumeTexture.h"
+#include "ZYNVizVolumeTextureWithMipMap.h"
+
+namespace {
+
+using K = ZYNTexturePixelImageType;
+
+// Images count their pixels in signed 32 bits.
+constexpr std::uint64_t kMaxExtent = ZYNDDSLimits::MaxSurfaceBytes;
+
+std::uint32_t AtLeastOne(std::uint32_t extent) { return extent ? extent : 1; }
+
+// Level-0 pitch or block size of the legacy header: the header's own value
+// where its flags give one, else what the pixels need.
+int LegacySizes(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
+    if (header.dwFlags & DDSD_PITCH) d.pitch = header.dwPitchOrLinearSize;
+    if (header.dwFlags & DDSD_LINEARSIZE) d.linearSize = header.dwPitchOrLinearSize;
+    if (!IsDDSBlockFormat(*d.format) && d.pitch == 0) {
+        d.pitch = d.linearSize != 0 ? d.linearSize / d.height : DDSRowBytes(d.width, d.bitCount);
+        if (d.pitch == 0)
+            return refusal.Set(ZYNDDSRefusalCode::ZeroPitch, "the rows of the %s pixels have a pitch of 0 bytes",
+                               d.format->name);
+    }
+    if (IsDDSBlockFormat(*d.format) && d.linearSize == 0) {
+        d.linearSize = DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes);
+        if (d.linearSize == 0)
+            return refusal.Set(ZYNDDSRefusalCode::ZeroLinearSize, "the first surface of %s blocks has 0 bytes",
+                               d.format->name);
+    }
+    return 1;
+}
+
+// The legacy pixel format: luminance, then RGB, then the FourCC codes. The
+// masks are the file's own; an unknown code keeps RGB without masks, which
+// the conversion refuses.
+int LegacyFormat(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
+    const ZYNDDSPixelFormat& pf = header.ddspf;
+    const bool alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) != 0;
+    d.bitCount = pf.dwRGBBitCount;
+    if (pf.dwFlags & DDPF_LUMINANCE) {
+        d.format = FindDDSFormat(alpha ? ZYNDDSFileFormat::LA : ZYNDDSFileFormat::L);
+        d.masks[0] = pf.dwRBitMask;
+        if (alpha) d.masks[3] = pf.dwABitMask;
+    } else if (pf.dwFlags & DDPF_RGB) {
+        d.format = FindDDSFormat(alpha ? ZYNDDSFileFormat::RGBA : ZYNDDSFileFormat::RGB);
+        d.masks[0] = pf.dwRBitMask;
+        d.masks[1] = pf.dwGBitMask;
+        d.masks[2] = pf.dwBBitMask;
+        if (alpha) d.masks[3] = pf.dwABitMask;
+    } else if (pf.dwFlags & DDPF_FOURCC) {
+        d.format = FindDDSFormatByFourCC(pf.dwFourCC, alpha);
+        if (!d.format) d.format = FindDDSFormat(ZYNDDSFileFormat::RGB);
+    } else {
+        return refusal.Set(ZYNDDSRefusalCode::UnknownPixelFormat,
+                           "the pixel format 0x%X is none of luminance, RGB and FourCC", pf.dwFlags);
+    }
+    return 1;
+}
+
+// Kind, levels, slices and faces from the caps. The cube-map bit wins over
+// the volume bit. Without DDSCAPS_COMPLEX a 2D mip count and a volume's
+// levels are not read (only level 0 is, which lies first either way); a
+// cube map's are, since its faces follow one another whole.
+void LegacyKind(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d) {
+    const bool complex = (header.dwCaps & DDSCAPS_COMPLEX) != 0;
+    const bool mipmap = (header.dwCaps & DDSCAPS_MIPMAP) != 0;
+    const bool levels = mipmap && (complex || (header.dwCaps2 & DDSCAPS2_CUBEMAP));
+    if (levels) d.levels = header.dwMipMapCount;
+    const bool mipmapped = levels && d.levels >= 2;
+    if (header.dwCaps2 & DDSCAPS2_CUBEMAP) {
+        d.kind = mipmapped ? K::CubeMapMipMapped : K::CubeMap;
+        for (unsigned face = 0; face < DDS_CUBE_FACE_COUNT; ++face)
+            d.facePresent[face] = (header.dwCaps2 & DDSCubeFaceFlag(face)) != 0;
+    } else if (header.dwCaps2 & DDSCAPS2_VOLUME) {
+        d.kind = mipmapped ? K::VolumeMipMapped : K::Volume;
+        d.slices = header.dwDepth;
+    } else {
+        d.kind = mipmapped ? K::MipMapped : K::Simple;
+    }
+}
+
+// The extended header: the format from dxgiFormat, the kind from the
+// resource dimension and the cube flag. Surfaces are never padded, so
+// pitch and block size come from the pixels.
+int DX10Description(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
+    const ZYNDDSHeaderDXT10& x = header.dx10;
+    const ZYNDDSDXGIRow* row = FindDDSDXGIFormat(x.dxgiFormat);
+    if (!row) {
+        const char* name = DXGIFormatName(x.dxgiFormat);
+        return refusal.Set(ZYNDDSRefusalCode::UnsupportedDXGIFormat, "DXGI format %u (%s) is not supported",
+                           x.dxgiFormat, name ? name : "not a DXGI format");
+    }
+    d.dx10 = true;
+    d.format = FindDDSFormat(row->fileFormat);
+    d.bitCount = row->bitCount;
+    for (int i = 0; i < 4; ++i) d.masks[i] = row->masks[i];
+    d.colourSpace = row->sRGB ? ZYNDDSColourSpace::SRGB : ZYNDDSColourSpace::Linear;
+
+    // arraySize 0 is what some shipped files hold for a single texture.
+    d.arraySize = x.arraySize ? x.arraySize : 1;
+    if (d.arraySize > 1)
+        return refusal.Set(ZYNDDSRefusalCode::UnsupportedArray,
+                           "the DX10 header describes an array of %u %s; texture arrays are not supported",
+                           d.arraySize, (x.miscFlag & DDS_RESOURCE_MISC_TEXTURECUBE) ? "cube maps" : "textures");
+    d.levels = header.dwMipMapCount;
+    const bool mipmapped = d.levels >= 2;
+    std::uint32_t dimension = x.resourceDimension;
+    // Dimension 0 (shipped by some games): a volume when the caps say so.
+    if (dimension == DDS_DIMENSION_UNKNOWN)
+        dimension = (header.dwCaps2 & DDSCAPS2_VOLUME) ? DDS_DIMENSION_TEXTURE3D : DDS_DIMENSION_TEXTURE2D;
+    switch (dimension) {
+        case DDS_DIMENSION_TEXTURE1D:
+            if (x.miscFlag & DDS_RESOURCE_MISC_TEXTURECUBE)
+                return refusal.Set(ZYNDDSRefusalCode::ContradictoryHeader,
+                                   "the DX10 header describes a one-dimensional cube map");
+            d.height = 1;
+            d.kind = mipmapped ? K::MipMapped : K::Simple;
+            break;
+        case DDS_DIMENSION_TEXTURE2D:
+            if (x.miscFlag & DDS_RESOURCE_MISC_TEXTURECUBE) {
+                // A DX10 cube map always holds all six faces.
+                d.kind = mipmapped ? K::CubeMapMipMapped : K::CubeMap;
+                for (bool& present : d.facePresent) present = true;
+            } else {
+                d.kind = mipmapped ? K::MipMapped : K::Simple;
+            }
+            break;
+        case DDS_DIMENSION_TEXTURE3D:
+            if (x.miscFlag & DDS_RESOURCE_MISC_TEXTURECUBE)
+                return refusal.Set(ZYNDDSRefusalCode::ContradictoryHeader,
+                                   "the DX10 header describes a three-dimensional cube map");
+            d.kind = mipmapped ? K::VolumeMipMapped : K::Volume;
+            d.slices = header.dwDepth;
+            break;
+        default:
+            return refusal.Set(ZYNDDSRefusalCode::UnsupportedDimension,
+                               "the DX10 resource dimension %u is none of 1D (2), 2D (3) and 3D (4)",
+                               x.resourceDimension);
+    }
+    if (IsDDSBlockFormat(*d.format))
+        d.linearSize = DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes);
+    else
+        d.pitch = DDSLevelPitch(d.width, d.bitCount);
+    return 1;
+}
+
+}  // namespace
+
+bool IsDDSCubeKind(ZYNTexturePixelImageType kind) { return kind == K::CubeMap || kind == K::CubeMapMipMapped; }
+bool IsDDSVolumeKind(ZYNTexturePixelImageType kind) { return kind == K::Volume || kind == K::VolumeMipMapped; }
+bool IsDDSMipMappedKind(ZYNTexturePixelImageType kind) {
+    return kind == K::MipMapped || kind == K::CubeMapMipMapped || kind == K::VolumeMipMapped;
+}
+
+int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
+    d = ZYNDDSTextureDescription{};
+    d.width = AtLeastOne(header.dwWidth);
+    d.height = AtLeastOne(header.dwHeight);
+    if (header.hasDX10) {
+        if (!DX10Description(header, d, refusal)) return 0;
+    } else {
+        if (!LegacyFormat(header, d, refusal)) return 0;
+    }
+    if (d.width > kMaxExtent || d.height > kMaxExtent)
+        return refusal.Set(ZYNDDSRefusalCode::ImageTooLarge,
+                           "the header says %u x %u pixels, more than an image can hold", d.width, d.height);
+    if (header.hasDX10) return 1;
+    if (!LegacySizes(header, d, refusal)) return 0;
+    LegacyKind(header, d);
+    return 1;
+}
+
+int DescribeDDSTexture(ZYNTexturePixelImage* texture, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
+    d = ZYNDDSTextureDescription{};
+    if (!texture) return refusal.Set(ZYNDDSRefusalCode::NoTexture, "there is no texture to save");
+    const ZYNPixelImageFormat format = texture->GetFormat();
+    d.format = FindDDSFormatForLibrary(format);
+    if (!d.format)
+        return refusal.Set(ZYNDDSRefusalCode::UnwritableFormat, "a texture of format %d cannot be saved as DDS",
+                           static_cast<int>(format));
+    int width = 0;
+    int height = 0;
+    texture->GetSize(width, height);
+    if (width < 1 || height < 1)
+        return refusal.Set(ZYNDDSRefusalCode::EmptyImage, "a texture of %d x %d pixels cannot be saved", width,
+                           height);
+    d.width = static_cast<std::uint32_t>(width);
+    d.height = static_cast<std::uint32_t>(height);
+    d.bitCount = d.format->bitCount;
+    for (int i = 0; i < 4; ++i) d.masks[i] = d.format->masks[i];
+    // The header's field is 32 bits, as every reader takes it.
+    if (IsDDSBlockFormat(*d.format))
+        d.linearSize = static_cast<std::uint32_t>(((d.width + 3) >> 2) * ((d.height + 3) >> 2) * d.format->blockBytes);
+    else
+        d.pitch = static_cast<std::uint32_t>(d.width * d.format->bytesPerPixel);
+
+    // Each mip-mapped class before the class it derives from.
+    if (texture->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
+        auto* volume = static_cast<ZYNVizVolumeTextureWithMipMap*>(texture);
+        d.kind = K::VolumeMipMapped;
+        d.slices = volume->GetSliceCount();
+        d.levels = volume->GetMipMapCount();
+    } else if (texture->IsAKindOf(ZYNVizVolumeTexture::ClassName())) {
+        d.kind = K::Volume;
+        d.slices = static_cast<ZYNVizVolumeTexture*>(texture)->GetSliceCount();
+    } else if (texture->IsAKindOf(ZYNVizCubicEnvMapWithMipMap::ClassName())) {
+        auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(texture);
+        d.kind = K::CubeMapMipMapped;
+        d.levels = map->GetMipMapCount();
+        for (unsigned face = 0; face < DDS_CUBE_FACE_COUNT; ++face)
+            d.facePresent[face] = map->GetFace(static_cast<ZYNViz_CubeMap>(face)) != nullptr;
+    } else if (texture->IsAKindOf(ZYNVizCubicEnvMap::ClassName())) {
+        auto* map = static_cast<ZYNVizCubicEnvMap*>(texture);
+        d.kind = K::CubeMap;
+        for (unsigned face = 0; face < DDS_CUBE_FACE_COUNT; ++face)
+            d.facePresent[face] = map->GetFace(static_cast<ZYNViz_CubeMap>(face)) != nullptr;
+    } else if (texture->IsAKindOf(ZYNVizTextureWithMipMap::ClassName())) {
+        d.kind = K::MipMapped;
+        d.levels = static_cast<ZYNVizTextureWithMipMap*>(texture)->GetMipMapCount();
+    }
+    if (IsDDSVolumeKind(d.kind) && d.slices == 0)
+        return refusal.Set(ZYNDDSRefusalCode::NoSlices, "the volume texture has no slices");
+    if (IsDDSMipMappedKind(d.kind) && d.levels == 0)
+        return refusal.Set(ZYNDDSRefusalCode::NoLevels, "the mip-mapped texture has no levels");
+    return 1;
+}
+
+ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& d) {
+    ZYNDDSHeader h{};
+    const bool block = IsDDSBlockFormat(*d.format);
+    const bool volume = IsDDSVolumeKind(d.kind);
+    const bool cube = IsDDSCubeKind(d.kind);
+    const bool mipmapped = IsDDSMipMappedKind(d.kind);
+    h.dwSize = ZYNDDSSizes::Header;
+    h.dwFlags = block ? DDSD_BLOCK_FLAGS : DDSD_UNCOMPRESSED_FLAGS;
+    if (volume) h.dwFlags |= DDSD_DEPTH;
+    if (mipmapped) h.dwFlags |= DDSD_MIPMAPCOUNT;
+    h.dwHeight = d.height;
+    h.dwWidth = d.width;
+    h.dwPitchOrLinearSize = static_cast<std::uint32_t>(block ? d.linearSize : d.pitch);
+    h.dwDepth = volume ? d.slices : 0;
+    h.dwMipMapCount = mipmapped ? d.levels : 0;
+    h.ddspf.dwSize = ZYNDDSSizes::PixelFormat;
+    h.ddspf.dwFlags = d.format->pixelFormatFlags;
+    h.ddspf.dwFourCC = d.format->fourCC;
+    h.ddspf.dwRGBBitCount = d.format->bitCount;
+    h.ddspf.dwRBitMask = d.masks[0];
+    h.ddspf.dwGBitMask = d.masks[1];
+    h.ddspf.dwBBitMask = d.masks[2];
+    h.ddspf.dwABitMask = d.masks[3];
+    // Any file of more than one surface is complex: every cube map and volume
+    // says so, mip-mapped or not, or readers that follow the format refuse it.
+    h.dwCaps = mipmapped ? DDSCAPS_MIPMAPPED_TEXTURE : DDSCAPS_TEXTURE;
+    if (cube || volume) h.dwCaps |= DDSCAPS_COMPLEX;
+    if (cube) {
+        h.dwCaps2 = DDSCAPS2_CUBEMAP;
+        for (unsigned face = 0; face < DDS_CUBE_FACE_COUNT; ++face)
+            if (d.facePresent[face]) h.dwCaps2 |= DDSCubeFaceFlag(face);
+    } else if (volume) {
+        h.dwCaps2 = DDSCAPS2_VOLUME;
+    }
+    return h;
+}

@@ -1,0 +1,65 @@
+#ifndef ZYN_DDS_TEXTURE_DESCRIPTION_H
+#define ZYN_DDS_TEXTURE_DESCRIPTION_H
+
+// What a DDS file holds, whichever side it comes from: made from a header
+// by the reader (DescribeDDSHeader), from a texture by the writer
+// (DescribeDDSTexture), and turned into a header by MakeDDSHeader. The
+// surface iterator walks it; nothing else re-derives the layout.
+
+#include <cstdint>
+
+#include "ZYNDDSFormatTable.h"
+#include "ZYNDDSRefusal.h"
+#include "ZYNVizDDSLayout.h"
+#include "ZYNVizTypes.h"
+
+class ZYNTexturePixelImage;
+
+enum class ZYNDDSColourSpace : int {
+    Unknown = 0,  // a legacy header does not say
+    Linear = 1,
+    SRGB = 2,
+};
+
+struct ZYNDDSTextureDescription {
+    ZYNTexturePixelImageType kind = ZYNTexturePixelImageType::Simple;
+    const ZYNDDSFormatRow* format = nullptr;
+    std::uint32_t width = 0;   // level 0, at least 1
+    std::uint32_t height = 0;
+    // Level 0: bytes per row of an uncompressed format (padding included),
+    // bytes of the surface of a block format. Exact, wider than the header's
+    // field, so that a size that would wrap is refused instead of read short.
+    std::uint64_t pitch = 0;
+    std::uint64_t linearSize = 0;
+    // Bits of one uncompressed pixel in the file: the pitch of the levels
+    // after the first; and the file's channel masks, red (or luminance),
+    // green, blue, alpha.
+    std::uint32_t bitCount = 0;
+    std::uint32_t masks[4] = {};
+    bool facePresent[DDS_CUBE_FACE_COUNT] = {};
+    std::uint32_t levels = 0;  // as the header counts them; 0 or 1 for the kinds without mip-maps
+    std::uint32_t slices = 0;  // volume kinds
+    std::uint32_t arraySize = 1;
+    ZYNDDSColourSpace colourSpace = ZYNDDSColourSpace::Unknown;
+    bool dx10 = false;  // the file has (or is to have) the extended header
+};
+
+bool IsDDSCubeKind(ZYNTexturePixelImageType kind);
+bool IsDDSVolumeKind(ZYNTexturePixelImageType kind);
+bool IsDDSMipMappedKind(ZYNTexturePixelImageType kind);
+
+// The reader's side: what a decoded header describes. Refuses a pixel
+// format, size or extended header the library cannot take.
+int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& description, ZYNDDSRefusal& refusal);
+
+// The writer's side: the texture's class, format, size and counts. The
+// texture is only read. Refuses what a DDS file of the library cannot hold
+// (formats Other and BW are described and refused when the surfaces are
+// checked, as their headers are well formed).
+int DescribeDDSTexture(ZYNTexturePixelImage* texture, ZYNDDSTextureDescription& description,
+                       ZYNDDSRefusal& refusal);
+
+// The legacy header of a description, as the writer stores it.
+ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& description);
+
+#endif
