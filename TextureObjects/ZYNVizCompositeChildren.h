@@ -144,16 +144,6 @@ void ReplaceByShared(List*& target, const List* source) {
     target = shared;
 }
 
-// Asks each non-null child in order; stops at the first that fails.
-template <class List>
-void ChangeFormat(List* list, ZYNPixelImageFormat format) {
-    const int size = list ? list->Size() : 0;
-    for (int position = 1; position <= size; ++position) {
-        auto* child = (*list)[position];
-        if (child != nullptr && child->ChangeFormat(format) != 0) return;
-    }
-}
-
 // The records of the non-null children, in list order.
 template <class List>
 void StreamAll(const List* list, ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {

@@ -1,6 +1,7 @@
 #include "ZYNVizCubicEnvMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 
 ZYN_VIZ_IDENTITY(ZYNVizCubicEnvMap, ZYNTexturePixelImage)
@@ -102,7 +103,7 @@ ZYNPixelImage* ZYNVizCubicEnvMap::Duplicate() { return DuplicateMap(FaceList, Wi
 
 int ZYNVizCubicEnvMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(FaceList, format);
+    if (ZYNVizFormatChange::Run(*this, FaceList, format) != 0) return 1;
     Format = format;
     return 0;
 }

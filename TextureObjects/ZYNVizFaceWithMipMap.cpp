@@ -1,6 +1,7 @@
 #include "ZYNVizFaceWithMipMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 #include "ZYNVizMipMapChain.h"
 
@@ -87,7 +88,7 @@ ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate() {
 // The levels are converted; the full-size base image is left as it is.
 int ZYNVizFaceWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(MipMapList, format);
+    if (ZYNVizFormatChange::Run(*this, MipMapList, format) != 0) return 1;
     Format = format;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ZYNVizSliceWithMipMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 #include "ZYNVizMipMapChain.h"
 
@@ -76,7 +77,7 @@ ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate() {
 // The levels are converted; the empty base slice is left as it is.
 int ZYNVizSliceWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(MipMapList, format);
+    if (ZYNVizFormatChange::Run(*this, MipMapList, format) != 0) return 1;
     Format = format;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ZYNVizTextureWithMipMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 #include "ZYNVizMipMapChain.h"
 
@@ -74,7 +75,7 @@ ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate() {
 
 int ZYNVizTextureWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(MipMapList, format);
+    if (ZYNVizFormatChange::Run(*this, MipMapList, format) != 0) return 1;
     Format = format;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ZYNVizVolumeTexture.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 
 ZYN_VIZ_IDENTITY(ZYNVizVolumeTexture, ZYNTexturePixelImage)
@@ -96,7 +97,7 @@ ZYNPixelImage* ZYNVizVolumeTexture::Duplicate() {
 
 int ZYNVizVolumeTexture::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(SliceList, format);
+    if (ZYNVizFormatChange::Run(*this, SliceList, format) != 0) return 1;
     Format = format;
     return 0;
 }
