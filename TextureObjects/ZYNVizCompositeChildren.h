@@ -144,6 +144,15 @@ void ReplaceByShared(List*& target, const List* source) {
     target = shared;
 }
 
+// Locks every non-null child; a mip-mapped child locks its levels in turn.
+template <class List>
+void LockAll(const List* list) {
+    const int size = list ? list->Size() : 0;
+    for (int position = 1; position <= size; ++position) {
+        if (auto* child = (*list)[position]) child->LockAsReadOnly();
+    }
+}
+
 // The records of the non-null children, in list order.
 template <class List>
 void StreamAll(const List* list, ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) {

@@ -108,6 +108,11 @@ int ZYNVizCubicEnvMap::ChangeFormat(ZYNPixelImageFormat format) {
     return 0;
 }
 
+void ZYNVizCubicEnvMap::LockAsReadOnly() {
+    ZYNTexturePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(FaceList);
+}
+
 int ZYNVizCubicEnvMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
     if (!ZYNVizComposite::IsDDSFormatName(formatName)) return 1;
     return ZYNTexturePixelImage::WriteToFile(formatName, path);

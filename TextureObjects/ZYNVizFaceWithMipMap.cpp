@@ -93,6 +93,11 @@ int ZYNVizFaceWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     return 0;
 }
 
+void ZYNVizFaceWithMipMap::LockAsReadOnly() {
+    ZYNVizFacePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(MipMapList);
+}
+
 void ZYNVizFaceWithMipMap::AddMipMap(ZYNVizMipMapPixelImage* level) {
     ZYNVizMipMapChain(MipMapList, Width, Height, Format).Add(level);
 }

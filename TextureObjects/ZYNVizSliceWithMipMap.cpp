@@ -82,6 +82,11 @@ int ZYNVizSliceWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     return 0;
 }
 
+void ZYNVizSliceWithMipMap::LockAsReadOnly() {
+    ZYNVizSlicePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(MipMapList);
+}
+
 void ZYNVizSliceWithMipMap::AddMipMap(ZYNVizMipMapPixelImage* level) {
     ZYNVizMipMapChain(MipMapList, Width, Height, Format).Add(level);
 }

@@ -34,6 +34,8 @@ public:
     // Converts every child, all or nothing: nonzero, and nothing changed,
     // when any child cannot be converted (locked, Other, memory short).
     int ChangeFormat(ZYNPixelImageFormat format) override;
+    // Locks the composite and every child it holds.
+    void LockAsReadOnly() override;
 
     void AddMipMap(ZYNVizMipMapPixelImage* level);
     ZYNVizMipMapPixelImage* GetMipMap(unsigned int position) const;

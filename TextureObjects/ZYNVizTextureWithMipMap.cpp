@@ -80,6 +80,11 @@ int ZYNVizTextureWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     return 0;
 }
 
+void ZYNVizTextureWithMipMap::LockAsReadOnly() {
+    ZYNTexturePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(MipMapList);
+}
+
 int ZYNVizTextureWithMipMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
     if (!ZYNVizComposite::IsDDSFormatName(formatName)) return 1;
     return ZYNTexturePixelImage::WriteToFile(formatName, path);

@@ -39,6 +39,8 @@ public:
     // Converts every level, all or nothing: nonzero, and nothing changed,
     // when any level cannot be converted (locked, Other, memory short).
     int ChangeFormat(ZYNPixelImageFormat format) override;
+    // Locks the composite and every child it holds.
+    void LockAsReadOnly() override;
     // Only "DDS" and "dds" are written; any other name answers 1.
     int WriteToFile(const ZYNString& formatName, const ZYNString& path) override;
     int Destroy() override;

@@ -102,6 +102,11 @@ int ZYNVizVolumeTexture::ChangeFormat(ZYNPixelImageFormat format) {
     return 0;
 }
 
+void ZYNVizVolumeTexture::LockAsReadOnly() {
+    ZYNTexturePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(SliceList);
+}
+
 int ZYNVizVolumeTexture::WriteToFile(const ZYNString& formatName, const ZYNString& path) {
     if (!ZYNVizComposite::IsDDSFormatName(formatName)) return 1;
     return ZYNTexturePixelImage::WriteToFile(formatName, path);

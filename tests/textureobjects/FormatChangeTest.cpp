@@ -117,3 +117,24 @@ TEST(FormatChange, SharedChildrenAreConvertedOnce) {
     EXPECT_EQ(slice->GetPixelBufferSize(), 4u * 4u * 3u);
     EXPECT_EQ(RefCount(slice), 2u);
 }
+
+// The lock reaches every image of the tree: no pixel of a locked texture can
+// be changed through a child, and the texture cannot change format.
+TEST(FormatChange, LockingACompositeLocksEveryChild) {
+    for (const Maker& maker : Makers()) {
+        Held<ZYNPixelImage> composite(maker.make());
+        composite->LockAsReadOnly();
+        std::vector<ZYNPixelImage*> all;
+        CollectAll(composite.get(), all);
+        ASSERT_GE(all.size(), 3u) << maker.name;
+        for (ZYNPixelImage* image : all) {
+            EXPECT_TRUE(image->IsReadOnly()) << maker.name << " " << image->IsA();
+            EXPECT_EQ(image->GetPixelsToModify(), nullptr) << maker.name << " " << image->IsA();
+        }
+        const Snapshot before = Take(composite.get());
+        EXPECT_NE(composite->ChangeFormat(Format::L), 0) << maker.name;
+        const Snapshot after = Take(composite.get());
+        EXPECT_EQ(after.formats, before.formats) << maker.name;
+        EXPECT_EQ(after.pixels, before.pixels) << maker.name;
+    }
+}
