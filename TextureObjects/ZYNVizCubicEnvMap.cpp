@@ -88,8 +88,16 @@ ZYNVizCubicEnvMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int
                                 ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizCubicEnvMap(width, height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizComposite::DuplicateChildren<ZYNVizFacePixelImage>(
-        faces, convertTo, [copy](ZYNVizFacePixelImage* face) { copy->AddFace(face); });
+    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizFacePixelImage>(
+        faces, convertTo, [copy](ZYNVizFacePixelImage* face) {
+            copy->AddFace(face);
+            return ZYNVizComposite::HoldsLast(copy->GetFaceList(), face) ||
+                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *face);
+        });
+    if (!complete) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 

@@ -74,14 +74,20 @@ ZYNPixelImageFormat ZYNVizFaceWithMipMap::GetFormat() const { return Format; }
 ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizFaceWithMipMap(Width, Height, Orientation, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate() {
     auto* copy = new ZYNVizFaceWithMipMap(Width, Height, Orientation, Format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 

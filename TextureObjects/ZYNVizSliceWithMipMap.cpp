@@ -63,14 +63,20 @@ ZYNPixelImageFormat ZYNVizSliceWithMipMap::GetFormat() const { return Format; }
 ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizSliceWithMipMap(Width, Height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate() {
     auto* copy = new ZYNVizSliceWithMipMap(Width, Height, Format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 

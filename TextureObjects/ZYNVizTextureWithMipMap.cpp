@@ -62,14 +62,20 @@ ZYNPixelImageFormat ZYNVizTextureWithMipMap::GetFormat() const { return Format; 
 ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizTextureWithMipMap(Width, Height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate() {
     auto* copy = new ZYNVizTextureWithMipMap(Width, Height, Format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 

@@ -80,8 +80,16 @@ ZYNVizVolumeTexture* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slic
                                      ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizVolumeTexture(width, height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizComposite::DuplicateChildren<ZYNVizSlicePixelImage>(
-        slices, convertTo, [copy](ZYNVizSlicePixelImage* slice) { copy->AddSlice(slice); });
+    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizSlicePixelImage>(
+        slices, convertTo, [copy](ZYNVizSlicePixelImage* slice) {
+            copy->AddSlice(slice);
+            return ZYNVizComposite::HoldsLast(copy->GetSliceList(), slice) ||
+                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *slice);
+        });
+    if (!complete) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
