@@ -144,13 +144,12 @@ void ReplaceByShared(List*& target, const List* source) {
     target = shared;
 }
 
-// Asks each non-null child in order; stops at the first that fails.
+// Locks every non-null child; a mip-mapped child locks its levels in turn.
 template <class List>
-void ChangeFormat(List* list, ZYNPixelImageFormat format) {
+void LockAll(const List* list) {
     const int size = list ? list->Size() : 0;
     for (int position = 1; position <= size; ++position) {
-        auto* child = (*list)[position];
-        if (child != nullptr && child->ChangeFormat(format) != 0) return;
+        if (auto* child = (*list)[position]) child->LockAsReadOnly();
     }
 }
 
@@ -168,12 +167,23 @@ inline ZYNPixelImage* DuplicateChild(ZYNPixelImage* child, const ZYNPixelImageFo
     return format ? child->Duplicate(*format) : child->Duplicate();
 }
 
+// Whether an offered child is now held: an accepted child always stands last.
+template <class List>
+bool HoldsLast(const List* list, const void* child) {
+    return list != nullptr && list->Size() > 0 && (*list)[list->Size()] == child;
+}
+
 // Duplicates, in list order, each child of class Copy, converted when
 // `convertTo` is given, and offers each duplicate still of that class; the
-// reference the duplicate came with is given up either way. A list whose
-// elements are all of class Copy needs no test of its children.
+// reference the duplicate came with is given up either way. `offer` answers
+// false when the child fitted but could not be held (memory short). A list
+// whose elements are all of class Copy needs no test of its children.
+// False when memory ran short: a plain duplicate that could not be made, or
+// a fitting one that could not be held. (A converted duplicate that is null
+// is a failed conversion, which leaves that child out.)
 template <class Copy, class List, class Offer>
-void DuplicateChildren(const List* source, const ZYNPixelImageFormat* convertTo, Offer offer) {
+bool DuplicateChildren(const List* source, const ZYNPixelImageFormat* convertTo, Offer offer) {
+    bool complete = true;
     const unsigned int count = Count(source);
     for (unsigned int position = 1; position <= count; ++position) {
         auto* child = At(source, position);
@@ -182,10 +192,14 @@ void DuplicateChildren(const List* source, const ZYNPixelImageFormat* convertTo,
             if (!child->IsAKindOf(Copy::ClassName())) continue;
         }
         ZYNPixelImage* duplicate = DuplicateChild(child, convertTo);
-        if (duplicate == nullptr) continue;
-        if (duplicate->IsAKindOf(Copy::ClassName())) offer(static_cast<Copy*>(duplicate));
+        if (duplicate == nullptr) {
+            if (convertTo == nullptr) complete = false;
+            continue;
+        }
+        if (duplicate->IsAKindOf(Copy::ClassName()) && !offer(static_cast<Copy*>(duplicate))) complete = false;
         duplicate->Release();
     }
+    return complete;
 }
 
 // A copy of an image through its copy constructor; null when the object or

@@ -1,6 +1,7 @@
 #include "ZYNVizCubicEnvMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 
 ZYN_VIZ_IDENTITY(ZYNVizCubicEnvMap, ZYNTexturePixelImage)
@@ -87,8 +88,16 @@ ZYNVizCubicEnvMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int
                                 ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizCubicEnvMap(width, height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizComposite::DuplicateChildren<ZYNVizFacePixelImage>(
-        faces, convertTo, [copy](ZYNVizFacePixelImage* face) { copy->AddFace(face); });
+    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizFacePixelImage>(
+        faces, convertTo, [copy](ZYNVizFacePixelImage* face) {
+            copy->AddFace(face);
+            return ZYNVizComposite::HoldsLast(copy->GetFaceList(), face) ||
+                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *face);
+        });
+    if (!complete) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
@@ -102,9 +111,14 @@ ZYNPixelImage* ZYNVizCubicEnvMap::Duplicate() { return DuplicateMap(FaceList, Wi
 
 int ZYNVizCubicEnvMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(FaceList, format);
+    if (ZYNVizFormatChange::Run(*this, FaceList, format) != 0) return 1;
     Format = format;
     return 0;
+}
+
+void ZYNVizCubicEnvMap::LockAsReadOnly() {
+    ZYNTexturePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(FaceList);
 }
 
 int ZYNVizCubicEnvMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {

@@ -65,8 +65,16 @@ ZYNVizCubicEnvMapWithMipMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* 
     auto* copy = new ZYNVizCubicEnvMapWithMipMap(width, height, format);
     if (copy == nullptr) return nullptr;
     // Only the mip-mapped faces are duplicated; a plain face is left out.
-    ZYNVizComposite::DuplicateChildren<ZYNVizFaceWithMipMap>(
-        faces, convertTo, [copy](ZYNVizFaceWithMipMap* face) { copy->AddFace(face); });
+    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizFaceWithMipMap>(
+        faces, convertTo, [copy](ZYNVizFaceWithMipMap* face) {
+            copy->AddFace(face);
+            return ZYNVizComposite::HoldsLast(copy->GetFaceList(), face) ||
+                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *face);
+        });
+    if (!complete) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 

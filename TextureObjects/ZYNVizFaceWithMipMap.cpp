@@ -1,6 +1,7 @@
 #include "ZYNVizFaceWithMipMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 #include "ZYNVizMipMapChain.h"
 
@@ -73,23 +74,34 @@ ZYNPixelImageFormat ZYNVizFaceWithMipMap::GetFormat() const { return Format; }
 ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizFaceWithMipMap(Width, Height, Orientation, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate() {
     auto* copy = new ZYNVizFaceWithMipMap(Width, Height, Orientation, Format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 // The levels are converted; the full-size base image is left as it is.
 int ZYNVizFaceWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(MipMapList, format);
+    if (ZYNVizFormatChange::Run(*this, MipMapList, format) != 0) return 1;
     Format = format;
     return 0;
+}
+
+void ZYNVizFaceWithMipMap::LockAsReadOnly() {
+    ZYNVizFacePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(MipMapList);
 }
 
 void ZYNVizFaceWithMipMap::AddMipMap(ZYNVizMipMapPixelImage* level) {

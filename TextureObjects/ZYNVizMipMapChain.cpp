@@ -32,10 +32,14 @@ void ZYNVizMipMapChain::Add(ZYNVizMipMapPixelImage* level) {
     ZYNVizComposite::Append(m_list, level);
 }
 
-void ZYNVizMipMapChain::DuplicateFrom(const ZYNListPtrZYNVizMipMapPixelImage* source,
+bool ZYNVizMipMapChain::DuplicateFrom(const ZYNListPtrZYNVizMipMapPixelImage* source,
                                       const ZYNPixelImageFormat* convertTo) {
-    ZYNVizComposite::DuplicateChildren<ZYNVizMipMapPixelImage>(source, convertTo,
-                                                              [this](ZYNVizMipMapPixelImage* level) { Add(level); });
+    return ZYNVizComposite::DuplicateChildren<ZYNVizMipMapPixelImage>(
+        source, convertTo, [this](ZYNVizMipMapPixelImage* level) {
+            const bool fits = Fits(*level, ZYNVizComposite::Count(m_list));
+            Add(level);
+            return !fits || ZYNVizComposite::HoldsLast(m_list, level);
+        });
 }
 
 void ZYNVizMipMapChain::Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) const {

@@ -21,8 +21,9 @@ public:
     // Appends the level when it is the next one expected, with one reference.
     void Add(ZYNVizMipMapPixelImage* level);
     // Into an empty chain: a duplicate of each level of `source` that is a
-    // mip-map level and fits, converted when `convertTo` is given.
-    void DuplicateFrom(const ZYNListPtrZYNVizMipMapPixelImage* source, const ZYNPixelImageFormat* convertTo);
+    // mip-map level and fits, converted when `convertTo` is given. False when
+    // memory ran short: the chain is then not the source's.
+    bool DuplicateFrom(const ZYNListPtrZYNVizMipMapPixelImage* source, const ZYNPixelImageFormat* convertTo);
     // The count, Width, Height and Format, then the record of every level.
     void Stream(ZYNStreamer& streamer, int reserved, ZYNStreamFormat format) const;
     // The values Stream wrote after the record head, then the levels: all of

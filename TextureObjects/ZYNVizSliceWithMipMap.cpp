@@ -1,6 +1,7 @@
 #include "ZYNVizSliceWithMipMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 #include "ZYNVizMipMapChain.h"
 
@@ -62,23 +63,34 @@ ZYNPixelImageFormat ZYNVizSliceWithMipMap::GetFormat() const { return Format; }
 ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizSliceWithMipMap(Width, Height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate() {
     auto* copy = new ZYNVizSliceWithMipMap(Width, Height, Format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 // The levels are converted; the empty base slice is left as it is.
 int ZYNVizSliceWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(MipMapList, format);
+    if (ZYNVizFormatChange::Run(*this, MipMapList, format) != 0) return 1;
     Format = format;
     return 0;
+}
+
+void ZYNVizSliceWithMipMap::LockAsReadOnly() {
+    ZYNVizSlicePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(MipMapList);
 }
 
 void ZYNVizSliceWithMipMap::AddMipMap(ZYNVizMipMapPixelImage* level) {

@@ -31,7 +31,11 @@ public:
     ZYNPixelImageFormat GetFormat() const override;
     ZYNPixelImage* Duplicate(ZYNPixelImageFormat format) override;
     ZYNPixelImage* Duplicate() override;
+    // Converts every child, all or nothing: nonzero, and nothing changed,
+    // when any child cannot be converted (locked, Other, memory short).
     int ChangeFormat(ZYNPixelImageFormat format) override;
+    // Locks the composite and every child it holds.
+    void LockAsReadOnly() override;
 
     void AddMipMap(ZYNVizMipMapPixelImage* level);
     ZYNVizMipMapPixelImage* GetMipMap(unsigned int position) const;

@@ -1,6 +1,7 @@
 #include "ZYNVizTextureWithMipMap.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 #include "ZYNVizMipMapChain.h"
 
@@ -61,22 +62,33 @@ ZYNPixelImageFormat ZYNVizTextureWithMipMap::GetFormat() const { return Format; 
 ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizTextureWithMipMap(Width, Height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate() {
     auto* copy = new ZYNVizTextureWithMipMap(Width, Height, Format);
     if (copy == nullptr) return nullptr;
-    ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
+    if (!ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr)) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
 int ZYNVizTextureWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(MipMapList, format);
+    if (ZYNVizFormatChange::Run(*this, MipMapList, format) != 0) return 1;
     Format = format;
     return 0;
+}
+
+void ZYNVizTextureWithMipMap::LockAsReadOnly() {
+    ZYNTexturePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(MipMapList);
 }
 
 int ZYNVizTextureWithMipMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {

@@ -36,8 +36,11 @@ public:
     // Deep copies: every level duplicated.
     ZYNPixelImage* Duplicate(ZYNPixelImageFormat format) override;
     ZYNPixelImage* Duplicate() override;
-    // Converts the levels in order up to the first failure; always answers 0.
+    // Converts every level, all or nothing: nonzero, and nothing changed,
+    // when any level cannot be converted (locked, Other, memory short).
     int ChangeFormat(ZYNPixelImageFormat format) override;
+    // Locks the composite and every child it holds.
+    void LockAsReadOnly() override;
     // Only "DDS" and "dds" are written; any other name answers 1.
     int WriteToFile(const ZYNString& formatName, const ZYNString& path) override;
     int Destroy() override;

@@ -1,6 +1,7 @@
 #include "ZYNVizVolumeTexture.h"
 
 #include "ZYNVizCompositeChildren.h"
+#include "ZYNVizFormatChange.h"
 #include "ZYNVizIdentity.h"
 
 ZYN_VIZ_IDENTITY(ZYNVizVolumeTexture, ZYNTexturePixelImage)
@@ -79,8 +80,16 @@ ZYNVizVolumeTexture* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slic
                                      ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
     auto* copy = new ZYNVizVolumeTexture(width, height, format);
     if (copy == nullptr) return nullptr;
-    ZYNVizComposite::DuplicateChildren<ZYNVizSlicePixelImage>(
-        slices, convertTo, [copy](ZYNVizSlicePixelImage* slice) { copy->AddSlice(slice); });
+    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizSlicePixelImage>(
+        slices, convertTo, [copy](ZYNVizSlicePixelImage* slice) {
+            copy->AddSlice(slice);
+            return ZYNVizComposite::HoldsLast(copy->GetSliceList(), slice) ||
+                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *slice);
+        });
+    if (!complete) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 
@@ -96,9 +105,14 @@ ZYNPixelImage* ZYNVizVolumeTexture::Duplicate() {
 
 int ZYNVizVolumeTexture::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;
-    ZYNVizComposite::ChangeFormat(SliceList, format);
+    if (ZYNVizFormatChange::Run(*this, SliceList, format) != 0) return 1;
     Format = format;
     return 0;
+}
+
+void ZYNVizVolumeTexture::LockAsReadOnly() {
+    ZYNTexturePixelImage::LockAsReadOnly();
+    ZYNVizComposite::LockAll(SliceList);
 }
 
 int ZYNVizVolumeTexture::WriteToFile(const ZYNString& formatName, const ZYNString& path) {

@@ -32,7 +32,11 @@ public:
     ZYNPixelImageFormat GetFormat() const override;
     ZYNPixelImage* Duplicate(ZYNPixelImageFormat format) override;
     ZYNPixelImage* Duplicate() override;
+    // Converts every child, all or nothing: nonzero, and nothing changed,
+    // when any child cannot be converted (locked, Other, memory short).
     int ChangeFormat(ZYNPixelImageFormat format) override;
+    // Locks the composite and every child it holds.
+    void LockAsReadOnly() override;
     int WriteToFile(const ZYNString& formatName, const ZYNString& path) override;
     int Destroy() override;
     ZYNTexturePixelImageType GetTextureType() const override;

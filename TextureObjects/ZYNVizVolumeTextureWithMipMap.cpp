@@ -68,8 +68,16 @@ ZYNVizVolumeTextureWithMipMap* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelI
     auto* copy = new ZYNVizVolumeTextureWithMipMap(width, height, format);
     if (copy == nullptr) return nullptr;
     // Only the mip-mapped slices are duplicated; a plain slice is left out.
-    ZYNVizComposite::DuplicateChildren<ZYNVizSliceWithMipMap>(
-        slices, convertTo, [copy](ZYNVizSliceWithMipMap* slice) { copy->AddSlice(slice); });
+    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizSliceWithMipMap>(
+        slices, convertTo, [copy](ZYNVizSliceWithMipMap* slice) {
+            copy->AddSlice(slice);
+            return ZYNVizComposite::HoldsLast(copy->GetSliceList(), slice) ||
+                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *slice);
+        });
+    if (!complete) {
+        copy->Release();
+        return nullptr;
+    }
     return copy;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Internal/ZYNPixelConversion.h"
+#include "ZYNPixelImage.h"
 #include "ZYNPixelMemory.h"
 
 namespace ZYNPNG {
@@ -54,8 +55,10 @@ constexpr std::uint32_t kMaxSide = 1u << 20;
 // Deflate expands at most about 1032 to 1; a stream cannot hold more
 // filtered image data than this many times its own size.
 constexpr std::size_t kMaxInflateRatio = 1032;
-// Ancillary chunks kept in memory at once (text, ICC profiles, ...).
-constexpr std::size_t kMaxChunkCache = std::size_t(8) << 20;
+// No single chunk, and no sum of the ancillary chunks libspng keeps (text,
+// ICC profiles, ...), may exceed the stream itself: a chunk's bytes are in
+// the stream. Streams beyond 1 GiB are held to 1 GiB.
+constexpr std::size_t kMaxChunkBytes = std::size_t(1) << 30;
 
 int ChannelsOfColourType(int colourType) {
     switch (colourType) {
@@ -82,46 +85,101 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
            std::uint32_t(bytes[3]);
 }
 
-// True when the chunks after the signature run, each whole, up to a complete
-// IEND chunk. libspng stops at the image data and does not insist on the end.
-bool EndsWithCompleteIEND(const std::uint8_t* bytes, std::size_t size) {
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Walks the chunks after the signature up to IEND: None when they run, each
+// whole, to a complete IEND chunk. libspng stops at the image data and does
+// not insist on the end.
+Failure CheckChunkWalk(const std::uint8_t* bytes, std::size_t size) {
     static const std::uint8_t kIEND[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     std::size_t position = 8;
     while (size - position >= 12) {
         std::uint32_t length = BigEndian32(bytes + position);
-        if (std::memcmp(bytes + position + 4, "IEND", 4) == 0)
-            return std::memcmp(bytes + position, kIEND, sizeof kIEND) == 0;
-        if (length > size - position - 12) return false;
+        if (std::memcmp(bytes + position + 4, "IEND", 4) == 0) {
+            if (std::memcmp(bytes + position, kIEND, sizeof kIEND) == 0) return Failure::None;
+            return length == 0 ? Failure::BadChecksum : Failure::Corrupt;
+        }
+        if (length > size - position - 12) return Failure::Truncated;
         position += 12 + static_cast<std::size_t>(length);
     }
+    return Failure::Truncated;
+}
+
+Failure FailureOfSpng(int error) {
+    switch (error) {
+        case SPNG_ESIGNATURE: return Failure::NotPNG;
+        case SPNG_ECHUNK_CRC: return Failure::BadChecksum;
+        case SPNG_EIDAT_TOO_SHORT:
+        case SPNG_EOF: return Failure::Truncated;
+        case SPNG_EUSER_WIDTH:
+        case SPNG_EUSER_HEIGHT:
+        case SPNG_ECHUNK_LIMITS: return Failure::TooLarge;
+        case SPNG_EMEM: return Failure::OutOfMemory;
+        default: return Failure::Corrupt;
+    }
+}
+
+// Round(v * 255 / 65535) for every 16-bit sample, in place: the 8-bit
+// samples fill the first half of the buffer.
+void RoundSixteenToEight(std::uint8_t* bytes, std::size_t samples) {
+    const std::uint16_t* wide = reinterpret_cast<const std::uint16_t*>(bytes);
+    for (std::size_t i = 0; i < samples; ++i) {
+        std::uint16_t value;
+        std::memcpy(&value, wide + i, sizeof value);
+        bytes[i] = static_cast<std::uint8_t>((std::uint32_t(value) * 255u + 32767u) / 65535u);
+    }
+}
+
+bool Fail(Failure* out, Failure failure) {
+    if (out) *out = failure;
     return false;
 }
 
 }  // namespace
 
-bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture) {
+const char* FailureReason(Failure failure) {
+    switch (failure) {
+        case Failure::None: return "";
+        case Failure::NotPNG: return "not a PNG: the data does not start with the PNG signature";
+        case Failure::Truncated: return "the PNG stream is cut short: it ends inside a chunk or before IEND";
+        case Failure::BadChecksum: return "a PNG chunk's checksum (CRC) does not match its data";
+        case Failure::Corrupt: return "the PNG data is corrupt: its chunks are whole but do not make a valid picture";
+        case Failure::TooLarge: return "the PNG picture is larger than the decoder's limits or than its data can hold";
+        case Failure::OutOfMemory: return "not enough memory to decode the PNG picture";
+    }
+    return "the PNG data does not decode";
+}
+
+bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture, Failure* failure) {
     picture = Decoded{nullptr, 0, 0, ZYNPixelImageFormat::Other};
-    if (!bytes || size < 8 || !EndsWithCompleteIEND(bytes, size)) return false;
+    if (failure) *failure = Failure::None;
+    if (!bytes || size < 8 || std::memcmp(bytes, kSignature, sizeof kSignature) != 0)
+        return Fail(failure, Failure::NotPNG);
+    if (Failure walk = CheckChunkWalk(bytes, size); walk != Failure::None) return Fail(failure, walk);
     Context context(0);
     spng_ctx* ctx = context.get();
-    if (!ctx) return false;
-    std::size_t chunkLimit = size < (std::size_t(1) << 30) ? size : (std::size_t(1) << 30);
-    if (spng_set_image_limits(ctx, kMaxSide, kMaxSide) || spng_set_chunk_limits(ctx, chunkLimit, kMaxChunkCache) ||
+    if (!ctx) return Fail(failure, Failure::OutOfMemory);
+    const std::size_t chunkLimit = size < kMaxChunkBytes ? size : kMaxChunkBytes;
+    if (spng_set_image_limits(ctx, kMaxSide, kMaxSide) || spng_set_chunk_limits(ctx, chunkLimit, chunkLimit) ||
         spng_set_png_buffer(ctx, bytes, size))
-        return false;
+        return Fail(failure, Failure::OutOfMemory);
 
     struct spng_ihdr header;
-    if (spng_get_ihdr(ctx, &header)) return false;
+    if (int error = spng_get_ihdr(ctx, &header)) return Fail(failure, FailureOfSpng(error));
     int channels = ChannelsOfColourType(header.color_type);
-    if (channels == 0 || header.width == 0 || header.height == 0) return false;
+    if (channels == 0 || header.width == 0 || header.height == 0) return Fail(failure, Failure::Corrupt);
 
     // The filtered data the stream claims must fit in what it can inflate to.
     std::size_t filteredRow = (static_cast<std::size_t>(header.width) * channels * header.bit_depth + 7u) / 8u + 1u;
     std::size_t inflatable = size > SIZE_MAX / (2 * kMaxInflateRatio) ? SIZE_MAX / 2 : kMaxInflateRatio * size;
-    if (filteredRow > (inflatable + 4096u) / header.height) return false;
+    if (filteredRow > (inflatable + 4096u) / header.height) return Fail(failure, Failure::TooLarge);
 
     struct spng_trns transparency;
-    bool hasTransparency = spng_get_trns(ctx, &transparency) == 0;
+    // Asking for tRNS reads the chunks before the image data: their errors
+    // (a bad checksum most of all) show first here.
+    const int trnsResult = spng_get_trns(ctx, &transparency);
+    if (trnsResult != 0 && trnsResult != SPNG_ECHUNKAVAIL) return Fail(failure, FailureOfSpng(trnsResult));
+    bool hasTransparency = trnsResult == 0;
     ZYNPixelImageFormat format;
     switch (header.color_type) {
         case SPNG_COLOR_TYPE_GRAYSCALE:
@@ -134,36 +192,42 @@ bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture) {
     int width = static_cast<int>(header.width);
     int height = static_cast<int>(header.height);
     std::size_t finalRow = ZYNPixels::RowBytes(width, format);
-    if (finalRow > ZYNMaxImageBytes / static_cast<std::size_t>(height)) return false;
+    if (finalRow > ZYNMaxImageBytes / static_cast<std::size_t>(height)) return Fail(failure, Failure::TooLarge);
     std::size_t finalSize = finalRow * static_cast<std::size_t>(height);
+    const std::size_t rgbaSize = static_cast<std::size_t>(width) * 4u * static_cast<std::size_t>(height);
 
-    // libspng cannot give every colour type in every layout; when it cannot
-    // give ours directly, decode to RGBA and convert.
+    // libspng cannot give every colour type in every layout, and gives 16-bit
+    // samples cut to their high byte; when it cannot give ours directly,
+    // decode to RGBA (16-bit RGBA for 16-bit samples, rounded here) and
+    // convert.
     int spngFormat = SpngFormatOf(format);
     std::size_t decodedSize = 0;
-    bool direct = !(format == ZYNPixelImageFormat::LA && header.color_type == SPNG_COLOR_TYPE_GRAYSCALE) &&
+    const bool wide = header.bit_depth == 16;
+    bool direct = !wide && !(format == ZYNPixelImageFormat::LA && header.color_type == SPNG_COLOR_TYPE_GRAYSCALE) &&
                   spng_decoded_image_size(ctx, spngFormat, &decodedSize) == 0 && decodedSize == finalSize;
     if (!direct) {
-        spngFormat = SPNG_FMT_RGBA8;
-        if (spng_decoded_image_size(ctx, spngFormat, &decodedSize) ||
-            decodedSize != static_cast<std::size_t>(width) * 4u * static_cast<std::size_t>(height) ||
-            decodedSize > ZYNMaxImageBytes)
-            return false;
+        spngFormat = wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+        if (rgbaSize > ZYNMaxImageBytes) return Fail(failure, Failure::TooLarge);
+        if (int error = spng_decoded_image_size(ctx, spngFormat, &decodedSize))
+            return Fail(failure, FailureOfSpng(error));
+        if (decodedSize != (wide ? 2u : 1u) * rgbaSize) return Fail(failure, Failure::Corrupt);
     }
 
     Buffer decoded(decodedSize);
-    if (!decoded.get()) return false;
-    if (spng_decode_image(ctx, decoded.get(), decodedSize, spngFormat, SPNG_DECODE_TRNS)) return false;
+    if (!decoded.get()) return Fail(failure, Failure::OutOfMemory);
+    if (int error = spng_decode_image(ctx, decoded.get(), decodedSize, spngFormat, SPNG_DECODE_TRNS))
+        return Fail(failure, FailureOfSpng(error));
     // The stream must go on, whole and with valid checksums, to its IEND.
-    if (spng_decode_chunks(ctx)) return false;
+    if (int error = spng_decode_chunks(ctx)) return Fail(failure, FailureOfSpng(error));
 
     if (direct) {
         ZYNPixels::FlipRows(decoded.get(), finalRow, height);
         picture = Decoded{decoded.release(), width, height, format};
         return true;
     }
+    if (wide) RoundSixteenToEight(decoded.get(), rgbaSize);
     Buffer final(finalSize);
-    if (!final.get()) return false;
+    if (!final.get()) return Fail(failure, Failure::OutOfMemory);
     ZYNPixels::ConvertRows(decoded.get(), ZYNPixelImageFormat::RGBA, final.get(), format, width, height, true);
     picture = Decoded{final.release(), width, height, format};
     return true;
@@ -209,3 +273,12 @@ bool WriteFile(const char* path, const std::uint8_t* pixels, int width, int heig
 }
 
 }  // namespace ZYNPNG
+
+int DiagnosePNGData(const unsigned char* bytes, std::size_t size, char* reason, int reasonSize) {
+    ZYNPNG::Decoded picture;
+    ZYNPNG::Failure failure = ZYNPNG::Failure::None;
+    const bool decodes = ZYNPNG::Decode(bytes, size, picture, &failure);
+    ZYNFreePixels(picture.pixels);
+    if (reason && reasonSize > 0) std::snprintf(reason, static_cast<std::size_t>(reasonSize), "%s", ZYNPNG::FailureReason(failure));
+    return decodes ? 1 : 0;
+}

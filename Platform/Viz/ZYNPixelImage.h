@@ -171,9 +171,16 @@ private:
 };
 
 // Decodes a whole PNG stream: every colour type and bit depth, palettes and
-// transparency (giving LA or RGBA), 16-bit samples reduced to 8, interlacing.
-// A corrupt or truncated stream gives null.
+// transparency (giving LA or RGBA), 16-bit samples rounded to 8 bits
+// (round(v * 255 / 65535)), interlacing. A corrupt or truncated stream gives
+// null.
 ZYN_VIZ_API ZYNPixelImage* ReadMemoryPNGPixelImage(const unsigned char* bytes, std::size_t size,
                                                    ZYNReadOnlyState state);
+
+// Why a PNG stream does not decode: 1 when it decodes (reason empty), 0
+// otherwise with one sentence in reason (cut short, a bad checksum, corrupt
+// data, not a PNG, too large, memory short), cut to reasonSize - 1
+// characters. The stream is decoded whole and the picture dropped.
+ZYN_VIZ_API int DiagnosePNGData(const unsigned char* bytes, std::size_t size, char* reason, int reasonSize);
 
 #endif

@@ -56,7 +56,7 @@ Bytes MakePalette(int entries) {
 std::vector<unsigned> Expected(const Picture& picture, int x, int y) {
     int depth = picture.bitDepth;
     auto reduce = [depth](unsigned value) -> unsigned {
-        if (depth == 16) return value >> 8;
+        if (depth == 16) return (value * 255u + 32767u) / 65535u;  // rounded to 8 bits
         if (depth == 8) return value;
         return value * 255u / ((1u << depth) - 1u);  // scaled up to 8 bits
     };
@@ -264,6 +264,101 @@ TEST(PNGDecode, DamagedChunkContentsNeverCrash) {
     }
     // Some damage (inside sample values) still decodes; most is refused.
     EXPECT_LT(decoded, static_cast<int>(Cases().size()) * 20);
+}
+
+// 16-bit samples become 8 bits rounded, round(v * 255 / 65535), not their
+// high byte: 0x0081 is 1 (high byte 0), 0x01FF is 2 (1), 0xFF00 is 254 (255).
+unsigned Picked16(int x, int, int c) {
+    static const unsigned values[] = {0x0000, 0x0080, 0x0081, 0x01FF, 0x7F7F, 0x8080, 0xC0C0, 0xFF00, 0xFFFF};
+    return values[(x + c) % 9];
+}
+
+TEST(PNGDecode, SixteenBitSamplesAreRounded) {
+    struct Row {
+        unsigned sample;
+        unsigned expected;
+    } rows[] = {{0x0000, 0}, {0x0080, 0}, {0x0081, 1},   {0x01FF, 2},  {0x7F7F, 127},
+                {0x8080, 128}, {0xC0C0, 192}, {0xFF00, 254}, {0xFFFF, 255}};
+    for (int colourType : {0, 2, 4, 6}) {
+        Picture picture{9, 2, colourType, 16, false, Picked16, {}, {}};
+        Bytes stream = PlatformTestPNG::Encode(picture);
+        ZYNPixelImage* image = ReadMemoryPNGPixelImage(stream.data(), stream.size(), ZYNReadOnlyState::ReadWrite);
+        ASSERT_NE(image, nullptr) << colourType;
+        const unsigned char* pixels = image->GetPixelsToRead();
+        const int channels = image->GetbytesPerPixel();
+        for (int x = 0; x < 9; ++x)
+            for (int c = 0; c < channels; ++c)
+                EXPECT_EQ(pixels[x * channels + c], rows[(x + c) % 9].expected)  // both rows alike
+                    << "colour type " << colourType << " pixel " << x << " channel " << c;
+        image->Release();
+    }
+}
+
+// A stream far above any fixed cache size still decodes: 1800 x 1800 RGB
+// noise, which deflate cannot shrink, about 9.7 MB.
+unsigned Noise(int x, int y, int c) {
+    unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+                 static_cast<unsigned>(c) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return (h >> 15) & 255u;
+}
+
+TEST(PNGDecode, AStreamOverEightMebibytesDecodes) {
+    Picture picture{1800, 1800, 2, 8, false, Noise, {}, {}};
+    Bytes stream = PlatformTestPNG::Encode(picture);
+    ASSERT_GT(stream.size(), std::size_t(9) << 20);
+    ZYNPixelImage* image = ReadMemoryPNGPixelImage(stream.data(), stream.size(), ZYNReadOnlyState::ReadWrite);
+    ASSERT_NE(image, nullptr);
+    const unsigned char* pixels = image->GetPixelsToRead();
+    // The bottom row comes first in memory; spot-check a few pixels.
+    for (int y : {0, 899, 1799})
+        for (int x : {0, 1000, 1799})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(pixels[((1799 - y) * 1800 + x) * 3 + c], Noise(x, y, c)) << x << "," << y;
+    image->Release();
+    char reason[128] = "unchanged";
+    EXPECT_EQ(DiagnosePNGData(stream.data(), stream.size(), reason, sizeof reason), 1);
+    EXPECT_STREQ(reason, "");
+}
+
+// The reason a stream does not decode tells apart a cut stream, a damaged
+// checksum, damaged data and something that is not a PNG at all.
+TEST(PNGDecode, TheReasonNamesWhatIsWrong) {
+    const Bytes stream = PlatformTestPNG::Encode(MakePicture(Cases()[8], false));
+    auto reasonOf = [](const Bytes& bytes) {
+        char reason[160] = {0};
+        EXPECT_EQ(DiagnosePNGData(bytes.data(), bytes.size(), reason, sizeof reason), 0);
+        return std::string(reason);
+    };
+    Bytes cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
+    Bytes noEnd(stream.begin(), stream.end() - 12);  // everything but IEND
+    Bytes badCRC = stream;
+    badCRC[8 + 8 + 13] ^= 0x01;  // the IHDR chunk's CRC
+    Bytes badData = stream;
+    badData[8 + 25 + 8 + 2] ^= 0xFF;  // inside the IDAT data, CRC fixed
+    FixCRCs(badData);
+    Bytes notPNG = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0};
+    struct Row {
+        const char* what;
+        Bytes bytes;
+        const char* says;
+    } rows[] = {{"cut in half", cut, "cut short"},
+                {"no IEND", noEnd, "cut short"},
+                {"IHDR checksum", badCRC, "checksum"},
+                {"damaged image data", badData, "corrupt"},
+                {"a GIF", notPNG, "not a PNG"},
+                {"empty", Bytes{}, "not a PNG"}};
+    for (const Row& row : rows) {
+        const std::string reason = reasonOf(row.bytes);
+        EXPECT_NE(reason.find(row.says), std::string::npos) << row.what << ": " << reason;
+        EXPECT_EQ(ReadMemoryPNGPixelImage(row.bytes.data(), row.bytes.size(), ZYNReadOnlyState::ReadWrite), nullptr)
+            << row.what;
+    }
+    // A reason buffer too small gets a cut, terminated reason.
+    char small[6];
+    EXPECT_EQ(DiagnosePNGData(notPNG.data(), notPNG.size(), small, sizeof small), 0);
+    EXPECT_EQ(std::strlen(small), 5u);
 }
 
 TEST(PNGFiles, WriteThenReadBackEveryByteFormat) {

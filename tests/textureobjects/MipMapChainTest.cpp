@@ -176,7 +176,7 @@ TEST(MipMapChain, PixelSizesComeFromTheDeclaredFormat) {
     EXPECT_EQ(other->GetBitsPerPixel(), plain->GetBitsPerPixel());
 }
 
-TEST(MipMapChain, ChangeFormatConvertsLevelsUpToTheFirstFailure) {
+TEST(MipMapChain, ChangeFormatConvertsEveryLevel) {
     Held<ZYNVizTextureWithMipMap> texture(new ZYNVizTextureWithMipMap(4, 4, Format::RGBA));
     FillChain(texture.get(), 4, 4, Format::RGBA, 3);
     // Same format: nothing converted.
@@ -186,15 +186,6 @@ TEST(MipMapChain, ChangeFormatConvertsLevelsUpToTheFirstFailure) {
     EXPECT_EQ(texture->ChangeFormat(Format::L), 0);
     EXPECT_EQ(texture->GetFormat(), Format::L);
     for (unsigned int p = 1; p <= 3; ++p) EXPECT_EQ(texture->GetMipMap(p)->GetFormat(), Format::L);
-
-    // The second level cannot be converted: the third is not asked, and the
-    // texture still reports the new format.
-    texture->GetMipMap(2)->LockAsReadOnly();
-    EXPECT_EQ(texture->ChangeFormat(Format::RGB), 0);
-    EXPECT_EQ(texture->GetFormat(), Format::RGB);
-    EXPECT_EQ(texture->GetMipMap(1)->GetFormat(), Format::RGB);
-    EXPECT_EQ(texture->GetMipMap(2)->GetFormat(), Format::L);
-    EXPECT_EQ(texture->GetMipMap(3)->GetFormat(), Format::L);
 }
 
 TEST(MipMapChain, ChangeFormatOfFaceAndSliceLeavesTheirBaseImage) {

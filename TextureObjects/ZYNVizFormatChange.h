@@ -1,0 +1,61 @@
+#ifndef ZYN_VIZ_FORMAT_CHANGE_H
+#define ZYN_VIZ_FORMAT_CHANGE_H
+
+// Internal to the texture-object library: the format change of a composite,
+// all or nothing. Every child image (and every level of a mip-mapped face or
+// slice) is first converted into a copy; only when all of them converted
+// are the copies' pixels handed to the children, a step that allocates
+// nothing and so cannot fail. A child that cannot be converted (locked
+// read-only, without pixels, format Other, memory short) leaves every child
+// as it was.
+
+#include "ZYNPixelImage.h"
+#include "ZYNRawCollPV.h"
+
+class ZYNVizFormatChange {
+public:
+    explicit ZYNVizFormatChange(ZYNPixelImageFormat target) : m_target(target) {}
+    // Releases the converted copies that were not handed over.
+    ~ZYNVizFormatChange();
+    ZYNVizFormatChange(const ZYNVizFormatChange&) = delete;
+    ZYNVizFormatChange& operator=(const ZYNVizFormatChange&) = delete;
+
+    // Converts a copy of every non-null child of the list; false at the first
+    // child that cannot be converted.
+    template <class List>
+    bool PrepareAll(const List* list) {
+        const int size = list ? list->Size() : 0;
+        for (int position = 1; position <= size; ++position) {
+            ZYNPixelImage* child = (*list)[position];
+            if (child != nullptr && !Prepare(child)) return false;
+        }
+        return true;
+    }
+    // Hands every converted copy to its child, then gives the mip-mapped
+    // children their new declared format. Cannot fail.
+    void Commit();
+
+    // The whole change for a composite: its own lock, then the children.
+    // 0 when every child now has the format, nonzero when nothing changed.
+    template <class List>
+    static int Run(const ZYNPixelImage& composite, const List* list, ZYNPixelImageFormat target) {
+        if (composite.IsReadOnly()) return 1;
+        ZYNVizFormatChange change(target);
+        if (!change.PrepareAll(list)) return 1;
+        change.Commit();
+        return 0;
+    }
+
+private:
+    bool Prepare(ZYNPixelImage* child);
+    bool PrepareLevels(ZYNPixelImage* composite);
+    bool Remember(ZYNPixelImage* image, ZYNPixelImage* converted);
+
+    ZYNPixelImageFormat m_target;
+    // Same positions in both: the image, and its converted copy (null for a
+    // mip-mapped child, whose levels have entries of their own before it).
+    ZYNRawCollPV m_images;
+    ZYNRawCollPV m_copies;
+};
+
+#endif
