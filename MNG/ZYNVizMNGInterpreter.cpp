@@ -270,7 +270,9 @@ void ZYNVizMNGInterpreter::RunChunkLoop() {
         if (handler == nullptr) {
             if (!SkipChunk(length)) return;
         } else {
+            const long long dataEnd = m_reader.Position() + static_cast<long long>(length);
             if (!(this->*handler->handle)(length)) return;
+            if (handler->comparesCRC && !FoldUninterpretedData(dataEnd)) return;
             if (handler->comparesCRC && !CompareChunkCRC(m_chunkType)) return;
         }
         previousType = m_chunkType;
@@ -279,6 +281,18 @@ void ZYNVizMNGInterpreter::RunChunkLoop() {
             return;
         }
     }
+}
+
+// The CRC covers the whole declared data: fields a handler does not read
+// (the optional ones of TERM after actions 0 to 2, data past the last FRAM
+// field, data in MEND) are folded in before the comparison. A handler that
+// read past the data leaves the comparison to find the damage.
+int ZYNVizMNGInterpreter::FoldUninterpretedData(long long dataEnd) {
+    const long long position = m_reader.Position();
+    if (position >= dataEnd) return 1;
+    const std::uint64_t rest = static_cast<std::uint64_t>(dataEnd - position);
+    if (rest > m_reader.Remaining() || !m_reader.FoldSkipped(rest)) return StopTruncated(m_chunkType);
+    return 1;
 }
 
 // Unknown chunks are passed over; their CRC is read but not compared.

@@ -73,6 +73,7 @@ private:
     int ReadHeader();
     void RunChunkLoop();
     int CompareChunkCRC(std::uint32_t type);
+    int FoldUninterpretedData(long long dataEnd);
     ZYNVizPixelImageAnimation* Finish(ZYNVizPixelImageAnimation* result);
 
     int HandleBACK(std::uint32_t length);

@@ -207,8 +207,8 @@ TEST_F(MNGReaderTest, WrongCRCOnInterpretedChunkStopsAndKeepsFrames) {
 TEST_F(MNGReaderTest, FRAMNamesDelaysAndModes) {
     // Ticks 100 a second: 5 ticks are 50 ms, the default 1 tick 10 ms.
     const Bytes layer = GreyPNG(10);
-    // Unread bytes after the fields go into no CRC the reader computes: the
-    // comparison fails and the reading stops.
+    // Bytes after the last field the flags announce belong to the chunk's
+    // CRC all the same: the chunk verifies and the reading goes on.
     const Bytes trailing{1, 'n', 0, 0, 0, 0, 0, 0xEE, 0xEE};
     const struct {
         const char* name;
@@ -222,7 +222,7 @@ TEST_F(MNGReaderTest, FRAMNamesDelaysAndModes) {
         {"mode only", MNGTestData().FRAM(2).Image(layer).Image(layer), 1, 10.0f},
         {"modes 0 and 5 ignored", MNGTestData().FRAM(0).FRAM(5).Image(layer).Image(layer), 2, 10.0f},
         {"empty FRAM", MNGTestData().Chunk("FRAM", {}).Image(layer), 1, 10.0f},
-        {"trailing data fails CRC", MNGTestData().Image(layer).Chunk("FRAM", trailing).Image(layer), 1, 10.0f},
+        {"trailing data verifies", MNGTestData().Image(layer).Chunk("FRAM", trailing).Image(layer), 2, 10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +293,22 @@ TEST_F(MNGReaderTest, TERMSetsIterationsAndTermDelay) {
         {"action 0", 0, 5, 0, 0.0f},
         {"action 2", 2, 5, 0, 0.0f},
     };
+    // Actions 0 to 2 carry the same optional fields; they are not used but
+    // are part of the CRC, and the layer after the chunk still loads.
+    for (std::uint8_t action : {0, 1, 2}) {
+        SCOPED_TRACE("action " + std::to_string(action) + " with its optional fields");
+        MNGTestData data;
+        data.MHDR(2, 2, 100).Chunk("TERM", {action, 0, 0, 0, 0, 9, 0, 0, 0, 5}).Image(GreyPNG(1)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), 1u);
+        unsigned int iterations = 77;
+        animation->GetIterationMax(iterations);
+        EXPECT_EQ(iterations, 0u);
+        std::string reason;
+        EXPECT_EQ(Diagnose(reason), 1);
+        EXPECT_EQ(reason, "");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MNGTestData data;
@@ -530,8 +546,9 @@ TEST_F(MNGReaderTest, PNGSignatureWithoutAnImageIsReadOnAsChunks) {
 
 // The optional FRAM fields after the change flags, each read only when its
 // flag is set and the chunk still holds it: delay, timeout, clipping (type
-// and four boundaries), sync identifier. A chunk with more data than that
-// fails its CRC and ends the reading.
+// and four boundaries), sync identifier. Data past those is not interpreted
+// but is part of the CRC; a field cut short by the length is read into the
+// CRC and fails the comparison.
 TEST_F(MNGReaderTest, FRAMOptionalFieldsInOrder) {
     const Bytes layer = GreyPNG(10);
     auto fram = [](std::initializer_list<unsigned char> flags, const Bytes& fields) {
@@ -566,9 +583,9 @@ TEST_F(MNGReaderTest, FRAMOptionalFieldsInOrder) {
         {"delay after clipping flag", fram({1, 0, 1, 0}, join({be32(7), clipping})), true, 70.0f},
         {"sync identifier only", fram({0, 0, 0, 3}, be32(7)), true, 10.0f},
         {"flags without fields", fram({2, 2, 2, 2}, {}), true, 10.0f},
-        {"two sync identifiers", fram({0, 0, 0, 1}, join({be32(7), be32(8)})), false, 10.0f},
+        {"two sync identifiers", fram({0, 0, 0, 1}, join({be32(7), be32(8)})), true, 10.0f},
         {"delay cut short by the length", fram({2, 0, 0, 0}, {0, 0}), false, 10.0f},
-        {"field without its flag", fram({0, 0, 0, 0}, be32(5)), false, 10.0f},
+        {"field without its flag", fram({0, 0, 0, 0}, be32(5)), true, 10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
