@@ -67,17 +67,22 @@ ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& 
     int height = 0;
     animation->GetSize(width, height);
     const unsigned int count = animation->GetFramesCount();
-    ZYNVizAnimatedTexture* texture = new ZYNVizAnimatedTexture(width, height, ChooseTextureFormat(*animation));
+    const ZYNPixelImageFormat format = ChooseTextureFormat(*animation);
+    ZYNVizAnimatedTexture* texture = new ZYNVizAnimatedTexture(width, height, format);
     if (texture == nullptr) {
         animation->Release();
         return nullptr;
     }
     // Nobody else holds this animation: each frame is let go as soon as its
     // texture copy exists, so the conversion never holds the pixels twice.
+    // Every frame takes the texture's one format, so that a reader of the
+    // texture finds the layout it declares in each frame; the frame is
+    // converted in place, being the animation's own.
     ZYNListPtrZYNPixelImage* frames = animation->GetFrameList();
     for (unsigned int i = 1; i <= count; ++i) {
         ZYNPixelImage*& frame = (*frames)[static_cast<int>(i)];
-        texture->AddFrame(new ZYNTexturePixelImage(*frame));
+        const bool converted = frame->GetFormat() == format || frame->ChangeFormat(format) == 0;
+        texture->AddFrame(converted ? new ZYNTexturePixelImage(*frame) : nullptr);
         frame->Release();
         frame = nullptr;
     }
