@@ -47,13 +47,19 @@ bool HasAlpha(ZYNPixelImageFormat format) {
     return format == ZYNPixelImageFormat::LA || format == ZYNPixelImageFormat::RGBA;
 }
 
-// The format of a canvas once a layer is put on it: unchanged without alpha
-// on either side, else the alpha format that keeps the colour of either.
+bool HasColour(ZYNPixelImageFormat format) {
+    return format == ZYNPixelImageFormat::RGB || format == ZYNPixelImageFormat::RGBA;
+}
+
+// The format of a canvas once a layer is put on it: the one that holds the
+// channels of both, so that a grey canvas takes a colour layer's colour and
+// a colour canvas keeps it under a grey layer with alpha. Two layers of one
+// format keep it.
 ZYNPixelImageFormat ComposedFormat(ZYNPixelImageFormat canvasFormat, ZYNPixelImageFormat layerFormat) {
-    if (!HasAlpha(canvasFormat) && !HasAlpha(layerFormat)) return canvasFormat;
-    return (canvasFormat == ZYNPixelImageFormat::RGBA || layerFormat == ZYNPixelImageFormat::RGBA)
-               ? ZYNPixelImageFormat::RGBA
-               : ZYNPixelImageFormat::LA;
+    const bool colour = HasColour(canvasFormat) || HasColour(layerFormat);
+    const bool alpha = HasAlpha(canvasFormat) || HasAlpha(layerFormat);
+    if (colour) return alpha ? ZYNPixelImageFormat::RGBA : ZYNPixelImageFormat::RGB;
+    return alpha ? ZYNPixelImageFormat::LA : ZYNPixelImageFormat::L;
 }
 
 // Blends source over destination where they overlap, both aligned at the
@@ -612,11 +618,14 @@ int ZYNVizMNGInterpreter::ComposeLayer(ZYNPixelImage* layer) {
 void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
     const ZYNPixelImageFormat canvasFormat = m_canvas->GetFormat();
     const ZYNPixelImageFormat layerFormat = layer->GetFormat();
-    if (!HasAlpha(canvasFormat) && !HasAlpha(layerFormat)) {
+    const ZYNPixelImageFormat target = ComposedFormat(canvasFormat, layerFormat);
+    if (!HasAlpha(target)) {
+        // Opaque on opaque: the layer replaces what it covers, converted to
+        // the canvas once the canvas holds both.
+        if (canvasFormat != target) m_canvas->ChangeFormat(target);
         m_canvas->InsertPixelImage(0, 0, layer, 0);
         return;
     }
-    const ZYNPixelImageFormat target = ComposedFormat(canvasFormat, layerFormat);
     // The layer is only read: it is converted into a copy when its format differs.
     ZYNPixelImage* source = nullptr;
     if (layerFormat == target) {

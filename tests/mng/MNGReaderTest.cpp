@@ -444,7 +444,7 @@ TEST_F(MNGReaderTest, FrameBudgetWeighsTheComposedFormat) {
         std::size_t frameBytes;  // 8 x 8 pixels in the format of the frame
     } cases[] = {
         {"L layers make RGB frames", F::L, {7}, 64 * 3},
-        {"LA layers make LA frames", F::LA, {7, 128}, 64 * 2},
+        {"LA layers make RGBA frames", F::LA, {7, 128}, 64 * 4},
         {"RGB layers make RGB frames", F::RGB, {1, 2, 3}, 64 * 3},
         {"RGBA layers make RGBA frames", F::RGBA, {1, 2, 3, 128}, 64 * 4},
     };
