@@ -1,5 +1,6 @@
 // The exported MNG loaders and their diagnostic twin.
 
+#include <atomic>
 #include <cstdio>
 
 #include "ZYNVisTextureObjects.h"
@@ -47,11 +48,17 @@ ZYNPixelImageFormat ChooseTextureFormat(const ZYNVizPixelImageAnimation& animati
     return ZYNPixelImageFormat::L;
 }
 
+std::atomic<unsigned long long> g_frameBudget{0};
+
 void WriteReason(char* reason, int reasonSize, const char* text) {
     if (reason != nullptr && reasonSize > 0) std::snprintf(reason, static_cast<std::size_t>(reasonSize), "%s", text);
 }
 
 }  // namespace
+
+void ZYNSetMNGFrameBudget(unsigned long long bytes) { g_frameBudget.store(bytes, std::memory_order_relaxed); }
+
+unsigned long long ZYNGetMNGFrameBudget() { return g_frameBudget.load(std::memory_order_relaxed); }
 
 ZYNVizPixelImageAnimation* CreateAnimationFromMNGFile(const ZYNUnicodeString& path) {
     if (!HasMNGExtension(path)) return nullptr;

@@ -10,6 +10,7 @@
 #include "ZYNFile.h"
 #include "ZYNMNGLayout.h"
 #include "ZYNString.h"
+#include "ZYNVisTextureObjects.h"
 #include "ZYNVizIdentity.h"
 
 ZYN_VIZ_IDENTITY(ZYNVizMNGInterpreter, ZYNBaseUnknown)
@@ -138,9 +139,20 @@ void ZYNVizMNGInterpreter::Reset() {
     m_stopReason[0] = '\0';
 }
 
+std::uint64_t ZYNVizMNGInterpreter::FrameBudgetFor(std::uint64_t fileBytes) const {
+    if (m_frameBudgetSet != 0) return m_frameBudgetSet;
+    const std::uint64_t set = ZYNGetMNGFrameBudget();
+    if (set != 0) return set;
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / ZYNMNGInflateRatio;
+    const std::uint64_t fromFile =
+        fileBytes > limit ? std::numeric_limits<std::uint64_t>::max() : fileBytes * ZYNMNGInflateRatio;
+    return std::max(m_frameBudgetFloor, fromFile);
+}
+
 ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeString& path) {
     Reset();
     if (!OpenFile(path)) return Finish(nullptr);
+    m_frameBudget = FrameBudgetFor(m_reader.Remaining());
 
     unsigned char signature[8];
     const bool isMNG = m_reader.ReadRaw(signature, 8) == 8 &&
@@ -552,7 +564,8 @@ void ZYNVizMNGInterpreter::MaterialiseCanvas() {
 int ZYNVizMNGInterpreter::CheckFrameBudget(ZYNPixelImageFormat format) {
     const std::uint64_t bytes = FrameBytes(m_frameWidth, m_frameHeight, format) + ZYNMNGFrameOverheadBytes;
     if (m_frameBytes + bytes > m_frameBudget)
-        return Stop("the next frame would take the animation past its budget of %llu bytes, after %u frames",
+        return Stop("the next frame would take the animation past its frame budget of %llu bytes, after %u "
+                    "frames (ZYNSetMNGFrameBudget sets a larger one)",
                     static_cast<unsigned long long>(m_frameBudget), m_animation->GetFramesCount());
     return 1;
 }

@@ -416,6 +416,83 @@ TEST_F(MNGReaderTest, FrameBudgetStopsTheReadingWithTheFramesSoFar) {
     EXPECT_EQ(PixelAt(animation->GetFrame(3), 0, 0), Bytes{3});
 }
 
+// The budget grows with what the file can hold: frames whose pixels all
+// come from the file's own data load whole, however many there are, while
+// frames padded from one-pixel layers still stop at the floor. The floor is
+// lowered here as 512 MiB is to a real 200-frame file of 1024 x 1024 RGB.
+namespace {
+int g_pattern = 0;
+unsigned char Pattern(int x, int y, int c) { return static_cast<unsigned char>(x + 3 * y + 50 * c + 7 * g_pattern); }
+}  // namespace
+
+TEST_F(MNGReaderTest, FrameBudgetGrowsWithWhatTheFileHolds) {
+    constexpr std::uint64_t kFloor = std::uint64_t{1} << 20;
+    constexpr int kSide = 256;
+    constexpr unsigned int kFrames = 24;  // 4.5 MiB of frames, each from its own stream
+    MNGTestData own;
+    own.MHDR(kSide, kSide);
+    for (g_pattern = 0; g_pattern < static_cast<int>(kFrames); ++g_pattern) {
+        Ref<ZYNPixelImage> layer(MakeImage(kSide, kSide, ZYNPixelImageFormat::RGB, Pattern));
+        own.Image(layer.get());
+    }
+    own.MEND();
+    ASSERT_LT(own.ToBytes().size() * 1032, std::uint64_t{512} << 20);
+    // The same frame size from one-pixel layers repeated by FRAM chunks.
+    MNGTestData padded;
+    padded.MHDR(kSide, kSide).FRAM(2).Image(GreyPNG(9, 1));
+    for (unsigned int i = 0; i < kFrames; ++i) padded.FRAM(2);
+    padded.MEND();
+    const struct {
+        const char* name;
+        const MNGTestData& data;
+        unsigned int frames;
+    } cases[] = {
+        {"frames from the file's own data", own, kFrames},
+        {"frames padded from a tiny file", padded, static_cast<unsigned int>(kFloor / (kSide * kSide * 1 + ZYNMNGFrameOverheadBytes))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& path = Write(c.data);
+        ZYNVizMNGInterpreter* interpreter = new ZYNVizMNGInterpreter();
+        interpreter->SetFrameBudgetFloor(kFloor);
+        Ref<ZYNVizPixelImageAnimation> animation(interpreter->ReadFromFile(ZYNUnicodeString(path.c_str())));
+        const std::string reason = interpreter->GetStopReason();
+        interpreter->Release();
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), c.frames);
+        EXPECT_EQ(reason.find("budget") != std::string::npos, c.frames < kFrames) << reason;
+    }
+    g_pattern = kFrames - 1;
+    Ref<ZYNPixelImage> last(MakeImage(kSide, kSide, ZYNPixelImageFormat::RGB, Pattern));
+    Ref<ZYNVizPixelImageAnimation> animation(Load(own));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), kFrames);
+    EXPECT_EQ(PixelAt(animation->GetFrame(kFrames), 5, 9), PixelAt(last.get(), 5, 9));
+}
+
+// The caller's budget holds for every load until it is set back to 0, and
+// the cut shows in the diagnosis.
+TEST_F(MNGReaderTest, CallerSetsTheFrameBudget) {
+    MNGTestData data;
+    data.MHDR(8, 8);
+    for (int i = 0; i < 5; ++i) data.Image(GreyPNG(static_cast<unsigned char>(i + 1), 8));
+    data.MEND();
+    ASSERT_EQ(ZYNGetMNGFrameBudget(), 0u);
+    ZYNSetMNGFrameBudget(2 * (64 + ZYNMNGFrameOverheadBytes));
+    EXPECT_EQ(ZYNGetMNGFrameBudget(), 2 * (64 + ZYNMNGFrameOverheadBytes));
+    Ref<ZYNVizPixelImageAnimation> cut(Load(data));
+    std::string reason;
+    const int loaded = Diagnose(reason);
+    ZYNSetMNGFrameBudget(0);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->GetFramesCount(), 2u);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_NE(reason.find("frame budget of 640 bytes, after 2 frames"), std::string::npos) << reason;
+    Ref<ZYNVizPixelImageAnimation> whole(Load(data));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->GetFramesCount(), 5u);
+}
+
 // Frames of one pixel still count what their objects take: a file of many
 // FRAM chunks cannot make millions of frames out of a few bytes each.
 TEST_F(MNGReaderTest, FrameBudgetCountsEachFrameObject) {
