@@ -58,6 +58,17 @@ void ZYNMNGChunkReader::Fold(const unsigned char* bytes, std::size_t count) {
     m_crc = crc;
 }
 
+int ZYNMNGChunkReader::FoldSkipped(std::uint64_t count) {
+    unsigned char block[4096];
+    while (count > 0) {
+        const std::size_t want = count < sizeof block ? static_cast<std::size_t>(count) : sizeof block;
+        if (ReadRaw(block, want) != want) return 0;
+        Fold(block, want);
+        count -= want;
+    }
+    return 1;
+}
+
 std::size_t ZYNMNGChunkReader::ReadRaw(void* buffer, std::size_t count) {
     std::memset(buffer, 0, count);
     std::size_t done = 0;

@@ -33,6 +33,9 @@ public:
     void StartChunk() { m_crc = 0xFFFFFFFFu; }
     void SetCRCEnabled(bool enabled) { m_crcEnabled = enabled; }
     void Fold(const unsigned char* bytes, std::size_t count);
+    // Reads count bytes that no field interprets and folds them into the
+    // CRC, in small blocks. 0 when the file ends first.
+    int FoldSkipped(std::uint64_t count);
 
     // Each fails (0) at the end of the file or on a short read.
     int ReadUInt32(std::uint32_t& value, bool fold);

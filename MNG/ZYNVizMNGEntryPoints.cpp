@@ -1,5 +1,6 @@
 // The exported MNG loaders and their diagnostic twin.
 
+#include <atomic>
 #include <cstdio>
 
 #include "ZYNFile.h"
@@ -45,11 +46,17 @@ ZYNPixelImageFormat ChooseTextureFormat(const ZYNVizPixelImageAnimation& animati
     return ZYNPixelImageFormat::L;
 }
 
+std::atomic<unsigned long long> g_frameBudget{0};
+
 void WriteReason(char* reason, int reasonSize, const char* text) {
     if (reason != nullptr && reasonSize > 0) std::snprintf(reason, static_cast<std::size_t>(reasonSize), "%s", text);
 }
 
 }  // namespace
+
+void ZYNSetMNGFrameBudget(unsigned long long bytes) { g_frameBudget.store(bytes, std::memory_order_relaxed); }
+
+unsigned long long ZYNGetMNGFrameBudget() { return g_frameBudget.load(std::memory_order_relaxed); }
 
 ZYNVizPixelImageAnimation* CreateAnimationFromMNGFile(const ZYNUnicodeString& path) {
     if (!HasMNGExtension(path)) return nullptr;
@@ -65,17 +72,22 @@ ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& 
     int height = 0;
     animation->GetSize(width, height);
     const unsigned int count = animation->GetFramesCount();
-    ZYNVizAnimatedTexture* texture = new ZYNVizAnimatedTexture(width, height, ChooseTextureFormat(*animation));
+    const ZYNPixelImageFormat format = ChooseTextureFormat(*animation);
+    ZYNVizAnimatedTexture* texture = new ZYNVizAnimatedTexture(width, height, format);
     if (texture == nullptr) {
         animation->Release();
         return nullptr;
     }
     // Nobody else holds this animation: each frame is let go as soon as its
     // texture copy exists, so the conversion never holds the pixels twice.
+    // Every frame takes the texture's one format, so that a reader of the
+    // texture finds the layout it declares in each frame; the frame is
+    // converted in place, being the animation's own.
     ZYNListPtrZYNPixelImage* frames = animation->GetFrameList();
     for (unsigned int i = 1; i <= count; ++i) {
         ZYNPixelImage*& frame = (*frames)[static_cast<int>(i)];
-        texture->AddFrame(new ZYNTexturePixelImage(*frame));
+        const bool converted = frame->GetFormat() == format || frame->ChangeFormat(format) == 0;
+        texture->AddFrame(converted ? new ZYNTexturePixelImage(*frame) : nullptr);
         frame->Release();
         frame = nullptr;
     }

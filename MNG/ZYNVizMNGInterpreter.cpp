@@ -10,6 +10,7 @@
 #include "ZYNFile.h"
 #include "ZYNMNGLayout.h"
 #include "ZYNString.h"
+#include "ZYNVisTextureObjects.h"
 #include "ZYNVizIdentity.h"
 
 ZYN_VIZ_IDENTITY(ZYNVizMNGInterpreter, ZYNBaseUnknown)
@@ -47,13 +48,19 @@ bool HasAlpha(ZYNPixelImageFormat format) {
     return format == ZYNPixelImageFormat::LA || format == ZYNPixelImageFormat::RGBA;
 }
 
-// The format of a canvas once a layer is put on it: unchanged without alpha
-// on either side, else the alpha format that keeps the colour of either.
+bool HasColour(ZYNPixelImageFormat format) {
+    return format == ZYNPixelImageFormat::RGB || format == ZYNPixelImageFormat::RGBA;
+}
+
+// The format of a canvas once a layer is put on it: the one that holds the
+// channels of both, so that a grey canvas takes a colour layer's colour and
+// a colour canvas keeps it under a grey layer with alpha. Two layers of one
+// format keep it.
 ZYNPixelImageFormat ComposedFormat(ZYNPixelImageFormat canvasFormat, ZYNPixelImageFormat layerFormat) {
-    if (!HasAlpha(canvasFormat) && !HasAlpha(layerFormat)) return canvasFormat;
-    return (canvasFormat == ZYNPixelImageFormat::RGBA || layerFormat == ZYNPixelImageFormat::RGBA)
-               ? ZYNPixelImageFormat::RGBA
-               : ZYNPixelImageFormat::LA;
+    const bool colour = HasColour(canvasFormat) || HasColour(layerFormat);
+    const bool alpha = HasAlpha(canvasFormat) || HasAlpha(layerFormat);
+    if (colour) return alpha ? ZYNPixelImageFormat::RGBA : ZYNPixelImageFormat::RGB;
+    return alpha ? ZYNPixelImageFormat::LA : ZYNPixelImageFormat::L;
 }
 
 // Blends source over destination where they overlap, both aligned at the
@@ -132,9 +139,20 @@ void ZYNVizMNGInterpreter::Reset() {
     m_stopReason[0] = '\0';
 }
 
+std::uint64_t ZYNVizMNGInterpreter::FrameBudgetFor(std::uint64_t fileBytes) const {
+    if (m_frameBudgetSet != 0) return m_frameBudgetSet;
+    const std::uint64_t set = ZYNGetMNGFrameBudget();
+    if (set != 0) return set;
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / ZYNMNGInflateRatio;
+    const std::uint64_t fromFile =
+        fileBytes > limit ? std::numeric_limits<std::uint64_t>::max() : fileBytes * ZYNMNGInflateRatio;
+    return std::max(m_frameBudgetFloor, fromFile);
+}
+
 ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeString& path) {
     Reset();
     if (!OpenFile(path)) return Finish(nullptr);
+    m_frameBudget = FrameBudgetFor(m_reader.Remaining());
 
     unsigned char signature[8];
     const bool isMNG = m_reader.ReadRaw(signature, 8) == 8 &&
@@ -270,7 +288,9 @@ void ZYNVizMNGInterpreter::RunChunkLoop() {
         if (handler == nullptr) {
             if (!SkipChunk(length)) return;
         } else {
+            const long long dataEnd = m_reader.Position() + static_cast<long long>(length);
             if (!(this->*handler->handle)(length)) return;
+            if (handler->comparesCRC && !FoldUninterpretedData(dataEnd)) return;
             if (handler->comparesCRC && !CompareChunkCRC(m_chunkType)) return;
         }
         previousType = m_chunkType;
@@ -279,6 +299,18 @@ void ZYNVizMNGInterpreter::RunChunkLoop() {
             return;
         }
     }
+}
+
+// The CRC covers the whole declared data: fields a handler does not read
+// (the optional ones of TERM after actions 0 to 2, data past the last FRAM
+// field, data in MEND) are folded in before the comparison. A handler that
+// read past the data leaves the comparison to find the damage.
+int ZYNVizMNGInterpreter::FoldUninterpretedData(long long dataEnd) {
+    const long long position = m_reader.Position();
+    if (position >= dataEnd) return 1;
+    const std::uint64_t rest = static_cast<std::uint64_t>(dataEnd - position);
+    if (rest > m_reader.Remaining() || !m_reader.FoldSkipped(rest)) return StopTruncated(m_chunkType);
+    return 1;
 }
 
 // Unknown chunks are passed over; their CRC is read but not compared.
@@ -532,7 +564,8 @@ void ZYNVizMNGInterpreter::MaterialiseCanvas() {
 int ZYNVizMNGInterpreter::CheckFrameBudget(ZYNPixelImageFormat format) {
     const std::uint64_t bytes = FrameBytes(m_frameWidth, m_frameHeight, format) + ZYNMNGFrameOverheadBytes;
     if (m_frameBytes + bytes > m_frameBudget)
-        return Stop("the next frame would take the animation past its budget of %llu bytes, after %u frames",
+        return Stop("the next frame would take the animation past its frame budget of %llu bytes, after %u "
+                    "frames (ZYNSetMNGFrameBudget sets a larger one)",
                     static_cast<unsigned long long>(m_frameBudget), m_animation->GetFramesCount());
     return 1;
 }
@@ -598,11 +631,14 @@ int ZYNVizMNGInterpreter::ComposeLayer(ZYNPixelImage* layer) {
 void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
     const ZYNPixelImageFormat canvasFormat = m_canvas->GetFormat();
     const ZYNPixelImageFormat layerFormat = layer->GetFormat();
-    if (!HasAlpha(canvasFormat) && !HasAlpha(layerFormat)) {
+    const ZYNPixelImageFormat target = ComposedFormat(canvasFormat, layerFormat);
+    if (!HasAlpha(target)) {
+        // Opaque on opaque: the layer replaces what it covers, converted to
+        // the canvas once the canvas holds both.
+        if (canvasFormat != target) m_canvas->ChangeFormat(target);
         m_canvas->InsertPixelImage(0, 0, layer, 0);
         return;
     }
-    const ZYNPixelImageFormat target = ComposedFormat(canvasFormat, layerFormat);
     // The layer is only read: it is converted into a copy when its format differs.
     ZYNPixelImage* source = nullptr;
     if (layerFormat == target) {

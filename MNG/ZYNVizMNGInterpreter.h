@@ -13,15 +13,19 @@
 #include "ZYNVizPixelImageAnimation.h"
 
 // Most memory the frames of one loaded animation may take together: their
-// pixel bytes plus ZYNMNGFrameOverheadBytes for each frame object. A small
-// MNG file can ask for many frames of a large MHDR size, or for millions of
-// tiny ones; once the next frame would take the animation past this, reading
-// stops and the frames so far are kept. The budget bounds what a reader of
-// untrusted files holds: converting the frames to textures briefly needs one
-// frame more (up to twice the budget), and a caller may hold one loaded
-// animation while loading another (three times), which must stay well under
-// the 2 GiB a load of a small file may take.
+// pixel bytes plus ZYNMNGFrameOverheadBytes for each frame object. Once the
+// next frame would take the animation past it, reading stops and the frames
+// so far are kept. Unless the caller sets it (ZYNSetMNGFrameBudget), it
+// grows with what the file can hold: deflate expands at most about 1032 to
+// 1, so frames whose pixels come from the file's own data always fit in
+// ZYNMNGInflateRatio bytes per file byte. The floor, ZYNMNGFrameBudgetBytes,
+// serves small files: a file of a few KiB still cannot ask for more than
+// that in frames padded from tiny layers or repeated by FRAM chunks.
+// Converting the frames to textures briefly needs one frame more, and a
+// caller may hold one loaded animation while loading another, which for a
+// file under 64 KiB (whose budget is the floor) stays well under 2 GiB.
 inline constexpr std::uint64_t ZYNMNGFrameBudgetBytes = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t ZYNMNGInflateRatio = 1032;
 inline constexpr std::uint64_t ZYNMNGFrameOverheadBytes = 256;
 
 // Reads one MNG file (or a lone PNG) into a ZYNVizPixelImageAnimation: walks
@@ -45,8 +49,13 @@ public:
     // empty when it read the file to MEND (or decoded the lone PNG).
     const char* GetStopReason() const { return m_stopReason; }
 
-    // Tests lower the frame budget to reach it with small files.
-    void SetFrameBudget(std::uint64_t bytes) { m_frameBudget = bytes; }
+    // A budget for this interpreter alone, in place of the process-wide
+    // setting; 0 goes back to it. Tests lower it to reach it with small files.
+    void SetFrameBudget(std::uint64_t bytes) { m_frameBudgetSet = bytes; }
+    // The floor of the budget that grows with the file (tests lower it).
+    void SetFrameBudgetFloor(std::uint64_t bytes) { m_frameBudgetFloor = bytes; }
+    // The budget in force for a file of fileBytes bytes.
+    std::uint64_t FrameBudgetFor(std::uint64_t fileBytes) const;
 
     // Milliseconds of a number of ticks at the MHDR tick rate.
     float TicksToMilliseconds(std::uint32_t ticks) const;
@@ -73,6 +82,7 @@ private:
     int ReadHeader();
     void RunChunkLoop();
     int CompareChunkCRC(std::uint32_t type);
+    int FoldUninterpretedData(long long dataEnd);
     ZYNVizPixelImageAnimation* Finish(ZYNVizPixelImageAnimation* result);
 
     int HandleBACK(std::uint32_t length);
@@ -138,6 +148,8 @@ private:
     unsigned int m_imageCount = 0;
     std::uint32_t m_chunkType = 0;
     long long m_chunkOffset = 0;
+    std::uint64_t m_frameBudgetSet = 0;
+    std::uint64_t m_frameBudgetFloor = ZYNMNGFrameBudgetBytes;
     std::uint64_t m_frameBudget = ZYNMNGFrameBudgetBytes;
     std::uint64_t m_frameBytes = 0;
     char m_stopReason[256] = {};

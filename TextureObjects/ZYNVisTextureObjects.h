@@ -44,6 +44,13 @@ ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, u
 // ".mng" or ".MNG", or null.
 ZYN_TEXOBJ_API ZYNVizPixelImageAnimation* CreateAnimationFromMNGFile(const ZYNUnicodeString& path);
 ZYN_TEXOBJ_API ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& path);
+// The most bytes the frames of one MNG load may take together, for every
+// later load in the process; the reading stops before the frame that would
+// pass it and keeps the frames so far (DiagnoseMNGFile tells). 0, the
+// default, lets it grow with the file: 1032 bytes for each byte of the file
+// (deflate's largest expansion), and never less than 512 MiB.
+ZYN_TEXOBJ_API void ZYNSetMNGFrameBudget(unsigned long long bytes);
+ZYN_TEXOBJ_API unsigned long long ZYNGetMNGFrameBudget();
 
 // A new plain copy of a composite's representative image (level 0, first
 // slice or PositiveX face), decoded to RGB or RGBA when block-compressed;

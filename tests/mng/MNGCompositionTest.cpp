@@ -91,27 +91,53 @@ TEST_F(MNGCompositionTest, CanvasFormatFollowsTheLayers) {
         ZYNPixelImageFormat format;
         Bytes pixel;
     };
+    // The canvas takes the format that holds the channels of both; layers
+    // of one format keep it.
+    using F = ZYNPixelImageFormat;
+    const Bytes l50 = SolidPNG(2, 2, F::L, {50}), la = SolidPNG(2, 2, F::LA, {200, 0});
     const Case cases[] = {
-        {"RGB then LA", RGB(10, 20, 30), SolidPNG(2, 2, ZYNPixelImageFormat::LA, {200, 0}), ZYNPixelImageFormat::LA,
-         {}},
-        {"LA then L", SolidPNG(2, 2, ZYNPixelImageFormat::LA, {50, 255}), SolidPNG(2, 2, ZYNPixelImageFormat::L, {90}),
-         ZYNPixelImageFormat::LA, {90, 255}},
-        {"LA then RGBA", SolidPNG(2, 2, ZYNPixelImageFormat::LA, {50, 255}), RGBA(1, 2, 3, 0),
-         ZYNPixelImageFormat::RGBA, {50, 50, 50, 255}},
-        {"L then RGB: pasted", SolidPNG(2, 2, ZYNPixelImageFormat::L, {50}), RGB(1, 2, 3), ZYNPixelImageFormat::L,
-         {}},
+        {"RGB then LA", RGB(10, 20, 30), la, F::RGBA, {10, 20, 30, 255}},
+        {"LA then L", SolidPNG(2, 2, F::LA, {50, 255}), SolidPNG(2, 2, F::L, {90}), F::LA, {90, 255}},
+        {"LA then RGBA", SolidPNG(2, 2, F::LA, {50, 255}), RGBA(1, 2, 3, 0), F::RGBA, {50, 50, 50, 255}},
+        {"L then RGB", l50, RGB(1, 2, 3), F::RGB, {1, 2, 3}},
+        {"LA then RGB", SolidPNG(2, 2, F::LA, {50, 255}), RGB(1, 2, 3), F::RGBA, {1, 2, 3, 255}},
+        {"RGB then L", RGB(1, 2, 3), l50, F::RGB, {50, 50, 50}},
+        {"L then L", l50, SolidPNG(2, 2, F::L, {60}), F::L, {60}},
+        {"RGB then RGB", RGB(1, 2, 3), RGB(4, 5, 6), F::RGB, {4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MNGTestData data;
-        data.MHDR(2, 2).Image(c.first).Image(c.second).Image(RGB(7, 7, 7)).MEND();
+        data.MHDR(2, 2).Image(c.first).Image(c.second).Image(c.first).MEND();
         Ref<ZYNVizPixelImageAnimation> animation(Load(data));
         ASSERT_TRUE(animation);
         ASSERT_EQ(animation->GetFramesCount(), 3u);
         EXPECT_EQ(animation->GetFrame(2)->GetFormat(), c.format);
         // The change stays for the frames after.
         EXPECT_EQ(animation->GetFrame(3)->GetFormat(), c.format);
-        if (!c.pixel.empty()) ExpectEveryPixel(animation->GetFrame(2), c.pixel);
+        ExpectEveryPixel(animation->GetFrame(2), c.pixel);
+    }
+    // A grey first layer no longer turns later colour layers grey; on a
+    // mandatory background, a grey layer with alpha keeps the colour around it.
+    {
+        SCOPED_TRACE("black, red, blue");
+        MNGTestData data;
+        data.MHDR(2, 2).Image(SolidPNG(2, 2, F::L, {0})).Image(RGB(255, 0, 0)).Image(RGB(0, 0, 255)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->GetFramesCount(), 3u);
+        ExpectEveryPixel(animation->GetFrame(2), {255, 0, 0});
+        ExpectEveryPixel(animation->GetFrame(3), {0, 0, 255});
+    }
+    {
+        SCOPED_TRACE("LA layer on a mandatory background");
+        MNGTestData data;
+        data.MHDR(2, 2).BACK(10, 20, 30, 1).FRAM(3).Image(la).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->GetFramesCount(), 1u);
+        EXPECT_EQ(animation->GetFrame(1)->GetFormat(), F::RGBA);
+        ExpectEveryPixel(animation->GetFrame(1), {10, 20, 30, 255});
     }
 }
 

@@ -98,7 +98,10 @@ TEST_F(MNGEntryPointsTest, TextureFormatHoldsEveryFrame) {
         ASSERT_TRUE(texture);
         EXPECT_EQ(texture->GetFormat(), c.format);
         ASSERT_EQ(texture->GetFramesCount(), c.layers.size());
-        for (unsigned int i = 1; i <= texture->GetFramesCount(); ++i) ASSERT_NE(texture->GetFrame(i), nullptr);
+        for (unsigned int i = 1; i <= texture->GetFramesCount(); ++i) {
+            ASSERT_NE(texture->GetFrame(i), nullptr);
+            EXPECT_EQ(texture->GetFrame(i)->GetFormat(), c.format) << "frame " << i;
+        }
     }
 }
 
@@ -123,7 +126,8 @@ TEST_F(MNGEntryPointsTest, TextureTakesTheTimingAndOutlivesTheAnimation) {
 }
 
 // The conversion lets each frame of the animation go once its texture is
-// made: every texture still holds its own frame, in order, pixel for pixel.
+// made: every texture still holds its own frame, in order, pixel for pixel,
+// in the one format the animated texture declares.
 TEST_F(MNGEntryPointsTest, TextureFramesAreTheAnimationFramesInOrder) {
     using F = ZYNPixelImageFormat;
     MNGTestData data;
@@ -145,11 +149,13 @@ TEST_F(MNGEntryPointsTest, TextureFramesAreTheAnimationFramesInOrder) {
         const ZYNPixelImage* frame = animation->GetFrame(i);
         const ZYNTexturePixelImage* made = texture->GetFrame(i);
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->GetFormat(), frame->GetFormat());
-        ASSERT_EQ(made->GetPixelBufferSize(), frame->GetPixelBufferSize());
+        EXPECT_EQ(made->GetFormat(), texture->GetFormat());
+        Ref<ZYNPixelImage> expected(const_cast<ZYNPixelImage*>(frame)->Duplicate(texture->GetFormat()));
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(made->GetPixelBufferSize(), expected->GetPixelBufferSize());
         ASSERT_NE(made->GetPixelsToRead(), nullptr);
         EXPECT_EQ(Bytes(made->GetPixelsToRead(), made->GetPixelsToRead() + made->GetPixelBufferSize()),
-                  Bytes(frame->GetPixelsToRead(), frame->GetPixelsToRead() + frame->GetPixelBufferSize()));
+                  Bytes(expected->GetPixelsToRead(), expected->GetPixelsToRead() + expected->GetPixelBufferSize()));
         EXPECT_EQ(RefCount(const_cast<ZYNTexturePixelImage*>(made)), 1u);
     }
     float delay = 0;

@@ -207,8 +207,8 @@ TEST_F(MNGReaderTest, WrongCRCOnInterpretedChunkStopsAndKeepsFrames) {
 TEST_F(MNGReaderTest, FRAMNamesDelaysAndModes) {
     // Ticks 100 a second: 5 ticks are 50 ms, the default 1 tick 10 ms.
     const Bytes layer = GreyPNG(10);
-    // Unread bytes after the fields go into no CRC the reader computes: the
-    // comparison fails and the reading stops.
+    // Bytes after the last field the flags announce belong to the chunk's
+    // CRC all the same: the chunk verifies and the reading goes on.
     const Bytes trailing{1, 'n', 0, 0, 0, 0, 0, 0xEE, 0xEE};
     const struct {
         const char* name;
@@ -222,7 +222,7 @@ TEST_F(MNGReaderTest, FRAMNamesDelaysAndModes) {
         {"mode only", MNGTestData().FRAM(2).Image(layer).Image(layer), 1, 10.0f},
         {"modes 0 and 5 ignored", MNGTestData().FRAM(0).FRAM(5).Image(layer).Image(layer), 2, 10.0f},
         {"empty FRAM", MNGTestData().Chunk("FRAM", {}).Image(layer), 1, 10.0f},
-        {"trailing data fails CRC", MNGTestData().Image(layer).Chunk("FRAM", trailing).Image(layer), 1, 10.0f},
+        {"trailing data verifies", MNGTestData().Image(layer).Chunk("FRAM", trailing).Image(layer), 2, 10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +293,22 @@ TEST_F(MNGReaderTest, TERMSetsIterationsAndTermDelay) {
         {"action 0", 0, 5, 0, 0.0f},
         {"action 2", 2, 5, 0, 0.0f},
     };
+    // Actions 0 to 2 carry the same optional fields; they are not used but
+    // are part of the CRC, and the layer after the chunk still loads.
+    for (std::uint8_t action : {0, 1, 2}) {
+        SCOPED_TRACE("action " + std::to_string(action) + " with its optional fields");
+        MNGTestData data;
+        data.MHDR(2, 2, 100).Chunk("TERM", {action, 0, 0, 0, 0, 9, 0, 0, 0, 5}).Image(GreyPNG(1)).MEND();
+        Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), 1u);
+        unsigned int iterations = 77;
+        animation->GetIterationMax(iterations);
+        EXPECT_EQ(iterations, 0u);
+        std::string reason;
+        EXPECT_EQ(Diagnose(reason), 1);
+        EXPECT_EQ(reason, "");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MNGTestData data;
@@ -400,6 +416,83 @@ TEST_F(MNGReaderTest, FrameBudgetStopsTheReadingWithTheFramesSoFar) {
     EXPECT_EQ(PixelAt(animation->GetFrame(3), 0, 0), Bytes{3});
 }
 
+// The budget grows with what the file can hold: frames whose pixels all
+// come from the file's own data load whole, however many there are, while
+// frames padded from one-pixel layers still stop at the floor. The floor is
+// lowered here as 512 MiB is to a real 200-frame file of 1024 x 1024 RGB.
+namespace {
+int g_pattern = 0;
+unsigned char Pattern(int x, int y, int c) { return static_cast<unsigned char>(x + 3 * y + 50 * c + 7 * g_pattern); }
+}  // namespace
+
+TEST_F(MNGReaderTest, FrameBudgetGrowsWithWhatTheFileHolds) {
+    constexpr std::uint64_t kFloor = std::uint64_t{1} << 20;
+    constexpr int kSide = 256;
+    constexpr unsigned int kFrames = 24;  // 4.5 MiB of frames, each from its own stream
+    MNGTestData own;
+    own.MHDR(kSide, kSide);
+    for (g_pattern = 0; g_pattern < static_cast<int>(kFrames); ++g_pattern) {
+        Ref<ZYNPixelImage> layer(MakeImage(kSide, kSide, ZYNPixelImageFormat::RGB, Pattern));
+        own.Image(layer.get());
+    }
+    own.MEND();
+    ASSERT_LT(own.ToBytes().size() * 1032, std::uint64_t{512} << 20);
+    // The same frame size from one-pixel layers repeated by FRAM chunks.
+    MNGTestData padded;
+    padded.MHDR(kSide, kSide).FRAM(2).Image(GreyPNG(9, 1));
+    for (unsigned int i = 0; i < kFrames; ++i) padded.FRAM(2);
+    padded.MEND();
+    const struct {
+        const char* name;
+        const MNGTestData& data;
+        unsigned int frames;
+    } cases[] = {
+        {"frames from the file's own data", own, kFrames},
+        {"frames padded from a tiny file", padded, static_cast<unsigned int>(kFloor / (kSide * kSide * 1 + ZYNMNGFrameOverheadBytes))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& path = Write(c.data);
+        ZYNVizMNGInterpreter* interpreter = new ZYNVizMNGInterpreter();
+        interpreter->SetFrameBudgetFloor(kFloor);
+        Ref<ZYNVizPixelImageAnimation> animation(interpreter->ReadFromFile(ZYNUnicodeString(path.c_str())));
+        const std::string reason = interpreter->GetStopReason();
+        interpreter->Release();
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->GetFramesCount(), c.frames);
+        EXPECT_EQ(reason.find("budget") != std::string::npos, c.frames < kFrames) << reason;
+    }
+    g_pattern = kFrames - 1;
+    Ref<ZYNPixelImage> last(MakeImage(kSide, kSide, ZYNPixelImageFormat::RGB, Pattern));
+    Ref<ZYNVizPixelImageAnimation> animation(Load(own));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), kFrames);
+    EXPECT_EQ(PixelAt(animation->GetFrame(kFrames), 5, 9), PixelAt(last.get(), 5, 9));
+}
+
+// The caller's budget holds for every load until it is set back to 0, and
+// the cut shows in the diagnosis.
+TEST_F(MNGReaderTest, CallerSetsTheFrameBudget) {
+    MNGTestData data;
+    data.MHDR(8, 8);
+    for (int i = 0; i < 5; ++i) data.Image(GreyPNG(static_cast<unsigned char>(i + 1), 8));
+    data.MEND();
+    ASSERT_EQ(ZYNGetMNGFrameBudget(), 0u);
+    ZYNSetMNGFrameBudget(2 * (64 + ZYNMNGFrameOverheadBytes));
+    EXPECT_EQ(ZYNGetMNGFrameBudget(), 2 * (64 + ZYNMNGFrameOverheadBytes));
+    Ref<ZYNVizPixelImageAnimation> cut(Load(data));
+    std::string reason;
+    const int loaded = Diagnose(reason);
+    ZYNSetMNGFrameBudget(0);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->GetFramesCount(), 2u);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_NE(reason.find("frame budget of 640 bytes, after 2 frames"), std::string::npos) << reason;
+    Ref<ZYNVizPixelImageAnimation> whole(Load(data));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->GetFramesCount(), 5u);
+}
+
 // Frames of one pixel still count what their objects take: a file of many
 // FRAM chunks cannot make millions of frames out of a few bytes each.
 TEST_F(MNGReaderTest, FrameBudgetCountsEachFrameObject) {
@@ -428,7 +521,7 @@ TEST_F(MNGReaderTest, FrameBudgetWeighsTheComposedFormat) {
         std::size_t frameBytes;  // 8 x 8 pixels in the format of the frame
     } cases[] = {
         {"L layers make RGB frames", F::L, {7}, 64 * 3},
-        {"LA layers make LA frames", F::LA, {7, 128}, 64 * 2},
+        {"LA layers make RGBA frames", F::LA, {7, 128}, 64 * 4},
         {"RGB layers make RGB frames", F::RGB, {1, 2, 3}, 64 * 3},
         {"RGBA layers make RGBA frames", F::RGBA, {1, 2, 3, 128}, 64 * 4},
     };
@@ -530,8 +623,9 @@ TEST_F(MNGReaderTest, PNGSignatureWithoutAnImageIsReadOnAsChunks) {
 
 // The optional FRAM fields after the change flags, each read only when its
 // flag is set and the chunk still holds it: delay, timeout, clipping (type
-// and four boundaries), sync identifier. A chunk with more data than that
-// fails its CRC and ends the reading.
+// and four boundaries), sync identifier. Data past those is not interpreted
+// but is part of the CRC; a field cut short by the length is read into the
+// CRC and fails the comparison.
 TEST_F(MNGReaderTest, FRAMOptionalFieldsInOrder) {
     const Bytes layer = GreyPNG(10);
     auto fram = [](std::initializer_list<unsigned char> flags, const Bytes& fields) {
@@ -566,9 +660,9 @@ TEST_F(MNGReaderTest, FRAMOptionalFieldsInOrder) {
         {"delay after clipping flag", fram({1, 0, 1, 0}, join({be32(7), clipping})), true, 70.0f},
         {"sync identifier only", fram({0, 0, 0, 3}, be32(7)), true, 10.0f},
         {"flags without fields", fram({2, 2, 2, 2}, {}), true, 10.0f},
-        {"two sync identifiers", fram({0, 0, 0, 1}, join({be32(7), be32(8)})), false, 10.0f},
+        {"two sync identifiers", fram({0, 0, 0, 1}, join({be32(7), be32(8)})), true, 10.0f},
         {"delay cut short by the length", fram({2, 0, 0, 0}, {0, 0}), false, 10.0f},
-        {"field without its flag", fram({0, 0, 0, 0}, be32(5)), false, 10.0f},
+        {"field without its flag", fram({0, 0, 0, 0}, be32(5)), true, 10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
