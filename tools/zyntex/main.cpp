@@ -7,6 +7,8 @@
 #include "Arguments.h"
 #include "Batch.h"
 #include "Commands.h"
+#include "Manual.h"
+#include "ZYNVisTextureObjects.h"
 #include "OutputFile.h"
 
 namespace zyntex {
@@ -79,7 +81,30 @@ void PrintMainHelp() {
     std::printf("usage: zyntex COMMAND [OPTIONS] ...\n\nLook at, convert and check textures: DDS, MNG and PNG.\n\n"
                 "commands:\n");
     for (const Command& command : kCommands) std::printf("  %-9s %s\n", command.name, command.summary);
+    std::printf("  %-9s %s\n", "help", "the manual: 'zyntex help TOPIC' shows one section");
+    std::printf("  %-9s %s\n", "version", "the library's version (also --version)");
     std::printf("\n'zyntex COMMAND --help' tells more. Exit status: 0 success, 1 failure, 2 wrong usage.\n");
+}
+
+std::string TopicList() {
+    std::string list;
+    for (const std::string& topic : ManualTopics()) list += (list.empty() ? "" : ", ") + topic;
+    return list;
+}
+
+// "zyntex help" alone is the command list; with a topic, that section of
+// the manual.
+int RunHelp(int argc, char** argv) {
+    if (argc < 3) {
+        PrintMainHelp();
+        std::printf("Manual topics ('zyntex help TOPIC'): %s.\n", TopicList().c_str());
+        return kExitSuccess;
+    }
+    if (argc > 3) return UsageError("help takes one topic: " + TopicList());
+    const std::string section = ManualSection(argv[2]);
+    if (section.empty()) return UsageError(std::string("no manual topic '") + argv[2] + "'; the topics: " + TopicList());
+    std::fwrite(section.data(), 1, section.size(), stdout);
+    return kExitSuccess;
 }
 
 }  // namespace
@@ -111,8 +136,13 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string name = argv[1];
-    if (name == "-h" || name == "--help" || name == "help") {
+    if (name == "-h" || name == "--help") {
         PrintMainHelp();
+        return kExitSuccess;
+    }
+    if (name == "help") return RunHelp(argc, argv);
+    if (name == "--version" || name == "version") {
+        std::printf("zyntex (ZYNVisTextureObjects) %s\n", GetVisTextureObjectsVersion());
         return kExitSuccess;
     }
     for (const Command& command : kCommands) {
