@@ -19,7 +19,7 @@ const OptionSpec kHelp = {"help", "h", false, "", "show this help"};
 const OptionSpec kOutput = {"output", "o", true, "PATH", "where to write"};
 const OptionSpec kJobs = {"jobs", "j", true, "N", "work on N files at once (default 1)"};
 const OptionSpec kJson = {"json", "", false, "", "print JSON for scripts"};
-const OptionSpec kFormat = {"format", "", true, "FMT", "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3 or DXT5"};
+const OptionSpec kFormat = {"format", "", true, "FMT", "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5 (or BC1, BC1A, BC2, BC3)"};
 const OptionSpec kMipMaps = {"mipmaps", "m", false, "", "make a full mip chain with a box filter"};
 
 const std::vector<Command> kCommands = {
@@ -31,13 +31,14 @@ const std::vector<Command> kCommands = {
      "Prints \"FILE: loads\" or \"FILE: does not load: REASON\" for each file;\n"
      "exits with 1 when any file does not load.",
      {kHelp, kJson, kJobs}, RunCheck},
-    {"convert", "IN... -o OUT [--format FMT] [--mipmaps] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
+    {"convert", "IN... [-o OUT] [--format FMT] [--mipmaps] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
      "PNG to DDS, DDS to DDS, DDS to PNG",
      "The output's extension (.dds or .png) says what to write. DDS to PNG writes\n"
      "the flattened texture (level 0, first slice, +X face) unless --level,\n"
-     "--face or --slice picks another picture. With several inputs, -o names a\n"
-     "folder and --to the kind of the outputs (default: dds for PNG inputs,\n"
-     "png for DDS inputs).",
+     "--face or --slice picks another picture. Without -o, the output goes\n"
+     "beside the input, named after it. With several inputs, -o names a folder\n"
+     "and --to the kind of the outputs (default: dds for PNG inputs, png for\n"
+     "DDS inputs).",
      {kHelp, kOutput, kFormat, kMipMaps, {"level", "", true, "N", "mip level, from 0"},
       {"face", "", true, "F", "cube face: +X -X +Y -Y +Z -Z (or posx ... negz)"},
       {"slice", "", true, "S", "volume slice, from 0"}, {"to", "", true, "KIND", "dds or png, for several inputs"},
@@ -58,11 +59,14 @@ const std::vector<Command> kCommands = {
      "Writes STEM_frame0001.png ... and STEM_timing.json (frame delay, term\n"
      "delay in milliseconds, iteration maximum, file names).",
      {kHelp, kOutput, kJobs}, RunFrames},
-    {"preview", "IN... -o OUT.png [-j N]", "one picture to look at",
+    {"preview", "IN... [-o OUT.png] [--max-size N] [--all-levels] [-j N]", "one picture to look at",
      "A cube map as an unfolded cross, a mip chain side by side, volume slices\n"
-     "as a grid, MNG frames as a contact sheet. With several inputs, -o names a\n"
-     "folder.",
-     {kHelp, kOutput, kJobs}, RunPreview},
+     "as a grid, MNG frames as a contact sheet; transparent pixels over a grey\n"
+     "checkerboard. Without -o, STEM_preview.png beside the input. With several\n"
+     "inputs, -o names a folder.",
+     {kHelp, kOutput, {"max-size", "", true, "N", "longest side in pixels, 16 to 16384 (default 4096)"},
+      {"all-levels", "", false, "", "every level of a cube map or volume, one row each"}, kJobs},
+     RunPreview},
 };
 
 void PrintCommandHelp(const Command& command) {
