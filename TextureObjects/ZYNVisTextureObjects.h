@@ -7,6 +7,7 @@
 
 #include "ZYNViz.h"
 #include "ZYNVisTextureObjectsExport.h"
+#include "ZYNVisTextureObjectsVersion.h"
 
 #include "ZYNListPtrZYNVizFacePixelImage.h"
 #include "ZYNListPtrZYNVizMipMapPixelImage.h"

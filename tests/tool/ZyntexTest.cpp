@@ -79,8 +79,11 @@ protected:
 
     std::string Path(const std::string& name) const { return folder + "/" + name; }
 
-    Outcome Tool(const std::vector<std::string>& arguments) const {
-        std::string command = Quote(ZYNTEX_PATH);
+    // wrapper: words run before the tool, e.g. to run it as another user.
+    Outcome Tool(const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper = {}) const {
+        std::string command;
+        for (const std::string& word : wrapper) command += Quote(word) + " ";
+        command += Quote(ZYNTEX_PATH);
         for (const std::string& argument : arguments) command += " " + Quote(argument);
         const std::string errPath = Path(".stderr");
         command += " 2>" + Quote(errPath) + " </dev/null";
@@ -693,15 +696,13 @@ TEST_F(Zyntex, FailuresExitNonZeroWithOneLineOnStandardError) {
     const Case cases[] = {
         {{}, 2, nullptr},
         {{"transmogrify"}, 2, "unknown command"},
-        {{"convert", Path("a.png")}, 2, "-o"},
+        {{"convert", Path("a.png"), Path("a.png")}, 2, "-o"},
         {{"convert", Path("a.png"), "-o", Path("a.dds"), "--format", "YUV"}, 2, "--format"},
         {{"convert", Path("a.png"), "-o", Path("a.png.out"), "--format", "RGB"}, 2, ".dds or .png"},
         {{"convert", Path("a.png"), "-o", Path("a2.png"), "--format", "DXT5"}, 2, "PNG file holds"},
         {{"convert", Path("a.png"), "-o", Path("a.dds"), "--bogus"}, 2, "unknown option"},
         {{"info", "-j", "0", Path("a.png")}, 2, "-j"},
         {{"cube", "-o", Path("c.dds"), Path("a.png")}, 2, "six"},
-        {{"info", Path("missing.dds")}, 1, "no such file"},
-        {{"info", Path("notes.txt")}, 1, "extension"},
         {{"convert", Path("broken.dds"), "-o", Path("b.png")}, 1, "does not load"},
         {{"convert", Path("a.png"), "-o", Path("no/such/folder/a.dds")}, 1, "cannot write"},
         {{"convert", Path("a.png"), "-o", Path("a.png/inside.dds")}, 1, "cannot write"},
@@ -786,3 +787,257 @@ TEST_F(Zyntex, ParallelBatchReportsInInputOrder) {
 }
 
 }  // namespace
+
+// ---- habits of the tools people know ---------------------------------------------
+
+TEST_F(Zyntex, OutputBesideOneInputAndAFolderForSeveral) {
+    MakePNG(Path("a.png"), 8, 8, ZYNPixelImageFormat::RGB, Pattern);
+    MakePNG(Path("b.png"), 8, 8, ZYNPixelImageFormat::RGB, Pattern);
+    std::ofstream(Path("taken"), std::ios::binary) << "a file";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> made;  // files that must exist afterwards
+        const char* says;               // on standard error, when it fails
+    };
+    const Case cases[] = {
+        {{"convert", Path("a.png")}, 0, {"a.dds"}, nullptr},
+        {{"convert", Path("a.dds")}, 0, {"a.png"}, nullptr},  // the input a.png is replaced by its round trip
+        {{"convert", Path("a.dds"), "--to", "dds"}, 2, {}, "its own input"},
+        {{"preview", Path("a.dds")}, 0, {"a_preview.png"}, nullptr},
+        {{"convert", "-j2", Path("a.png"), Path("b.png"), "-o", Path("out")}, 0, {"out/a.dds", "out/b.dds"}, nullptr},
+        {{"convert", Path("a.png"), Path("b.png"), "-o", Path("both.dds")}, 2, {}, "names a folder"},
+        {{"convert", Path("a.png"), Path("b.png"), "-o", Path("taken")}, 2, {}, "is a file"},
+        {{"convert", Path("a.png"), Path("b.png")}, 2, {}, "-o DIR"},
+        {{"preview", Path("a.png"), Path("b.png"), "-o", Path("sheet.png")}, 2, {}, "names a folder"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.arguments[0] + " ... " + c.arguments.back();
+        const Outcome run = Tool(c.arguments);
+        EXPECT_EQ(run.status, c.status) << label << ": " << run.err;
+        for (const std::string& name : c.made) EXPECT_TRUE(Exists(Path(name))) << label << ": " << name;
+        if (c.says) {
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << label << ": " << run.err;
+        }
+    }
+    EXPECT_FALSE(Exists(Path("both.dds")));
+    EXPECT_EQ(ReadFile(Path("taken")), "a file");
+}
+
+TEST_F(Zyntex, FormatNamesOfOtherToolsAndJoinedJobCount) {
+    MakePNG(Path("a.png"), 8, 8, ZYNPixelImageFormat::RGBA, Pattern);
+    const std::pair<const char*, const char*> names[] = {{"BC1", "DXT1"}, {"bc1a", "DXT1A"}, {"BC2", "DXT3"},
+                                                         {"Bc3", "DXT5"}};
+    for (const auto& [asked, stored] : names) {
+        const std::string out = Path(std::string(asked) + ".dds");
+        const Outcome run = Tool({"convert", "-j8", Path("a.png"), "-o", out, "--format", asked});
+        ASSERT_EQ(run.status, 0) << asked << ": " << run.err;
+        EXPECT_EQ(ParseJson(Tool({"info", "--json", out}).out)[0]["format"].String(), stored) << asked;
+    }
+    EXPECT_EQ(Tool({"info", "-j0", Path("a.png")}).status, 2);
+}
+
+TEST_F(Zyntex, CheckAndInfoReportEveryInputTheyWereGiven) {
+    MakePNG(Path("good.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
+    std::ofstream(Path("notes.txt")) << "hello";
+    ASSERT_EQ(mkdir(Path("folder.dds").c_str(), 0777), 0);
+    std::ofstream(Path("broken.dds"), std::ios::binary) << "DDS nothing";
+    const std::vector<std::string> files = {Path("good.png"), Path("missing.dds"), Path("notes.txt"),
+                                            Path("folder.dds"), Path("broken.dds")};
+    // What each bad file's reason must say: which rule it broke.
+    const std::map<std::string, std::string> says = {{Path("missing.dds"), "no such file"},
+                                                     {Path("notes.txt"), "extension"},
+                                                     {Path("folder.dds"), "folder"},
+                                                     {Path("broken.dds"), ""}};
+    std::vector<std::string> arguments = {"--json"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+
+    for (const char* command : {"check", "info"}) {
+        arguments.insert(arguments.begin(), command);
+        const Outcome json = Tool(arguments);
+        arguments.erase(arguments.begin());
+        EXPECT_EQ(json.status, 1) << command;
+        const Json report = ParseJson(json.out);
+        ASSERT_EQ(report.Size(), files.size()) << command << ": " << json.out;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const Json& entry = report[i];
+            EXPECT_EQ(entry["file"].String(), files[i]) << command;
+            const bool good = i == 0;
+            std::string reason;
+            if (std::string(command) == "check") {
+                EXPECT_EQ(entry["loads"].Bool(), good) << files[i];
+                reason = entry["reason"].String();
+            } else if (!good) {
+                reason = entry["error"].String();
+            }
+            if (!good) {
+                EXPECT_FALSE(reason.empty()) << command << " " << files[i];
+                EXPECT_NE(reason.find(says.at(files[i])), std::string::npos) << command << ": " << reason;
+            }
+        }
+        // The text names every file too, in order.
+        const Outcome text = Tool({command, files[0], files[1], files[2], files[3], files[4]});
+        EXPECT_EQ(text.status, 1);
+        std::size_t position = 0;
+        for (const std::string& file : files) {
+            position = text.out.find(file, position);
+            EXPECT_NE(position, std::string::npos) << command << ": " << file << " missing from\n" << text.out;
+        }
+    }
+}
+
+TEST_F(Zyntex, InfoGivesFileSizeLevelBytesAndAlpha) {
+    MakePNG(Path("rgba.png"), 8, 4, ZYNPixelImageFormat::RGBA, Pattern);
+    MakePNG(Path("rgb.png"), 8, 4, ZYNPixelImageFormat::RGB, Pattern);
+    ASSERT_EQ(Tool({"convert", Path("rgba.png"), "-o", Path("chain.dds"), "--mipmaps"}).status, 0);
+    ASSERT_EQ(Tool({"convert", Path("rgb.png"), "-o", Path("flat.dds"), "--format", "DXT1"}).status, 0);
+    const Json info = ParseJson(Tool({"info", "--json", Path("chain.dds"), Path("flat.dds"), Path("rgb.png")}).out);
+    struct stat chainFile;
+    ASSERT_EQ(stat(Path("chain.dds").c_str(), &chainFile), 0);
+    EXPECT_EQ(info[0]["file_size"].Number(), static_cast<double>(chainFile.st_size));
+    EXPECT_TRUE(info[0]["alpha"].Bool());
+    const double chainBytes[] = {8 * 4 * 4, 4 * 2 * 4, 2 * 1 * 4, 1 * 1 * 4};
+    ASSERT_EQ(info[0]["level_bytes"].Size(), 4u);
+    for (std::size_t level = 0; level < 4; ++level) EXPECT_EQ(info[0]["level_bytes"][level].Number(), chainBytes[level]);
+    EXPECT_FALSE(info[1]["alpha"].Bool());
+    EXPECT_EQ(info[1]["level_bytes"][0].Number(), 2 * 8);  // two DXT1 blocks
+    EXPECT_FALSE(info[2]["alpha"].Bool());
+    EXPECT_EQ(info[2]["level_bytes"][0].Number(), 8 * 4 * 3);
+    const Outcome text = Tool({"info", Path("chain.dds")});
+    EXPECT_NE(text.out.find("level bytes 128 32 8 4"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("file size   " + std::to_string(chainFile.st_size) + " bytes"), std::string::npos);
+}
+
+TEST_F(Zyntex, MipmapsOnATextureWithAChainSaysItKeptIt) {
+    MakePNG(Path("a.png"), 8, 8, ZYNPixelImageFormat::RGBA, Pattern);
+    ASSERT_EQ(Tool({"convert", Path("a.png"), "-o", Path("a.dds"), "--mipmaps"}).status, 0);
+    const Outcome run = Tool({"convert", Path("a.dds"), "-o", Path("b.dds"), "--mipmaps", "--format", "DXT5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("b.dds") + "\n");
+    EXPECT_NE(run.err.find("kept the mip chain the texture has (4 levels, each converted to DXT5)"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ParseJson(Tool({"info", "--json", Path("b.dds")}).out)[0]["levels"].Number(), 4);
+}
+
+TEST_F(Zyntex, VersionIsTheLibrarysAndTheManualIsBuiltIn) {
+    const std::string expected = std::string("zyntex (ZYNVisTextureObjects) ") + GetVisTextureObjectsVersion() + "\n";
+    EXPECT_EQ(Tool({"--version"}).out, expected);
+    EXPECT_EQ(Tool({"version"}).out, expected);
+    const Outcome convert = Tool({"help", "convert"});
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.out.rfind("## convert", 0), 0u) << convert.out;
+    EXPECT_NE(convert.out.find("--mipmaps"), std::string::npos);
+    EXPECT_EQ(convert.out.find("## cube"), std::string::npos);  // one section only
+    EXPECT_EQ(Tool({"help", "nonsense"}).status, 2);
+}
+
+// ---- overwriting ---------------------------------------------------------------
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+TEST_F(Zyntex, OverwritingWritesThroughLinksAndKeepsTheMode) {
+    MakePNG(Path("a.png"), 8, 8, ZYNPixelImageFormat::RGB, Pattern);
+    ASSERT_EQ(mkdir(Path("real").c_str(), 0777), 0);
+    std::ofstream(Path("real/target.dds"), std::ios::binary) << "old";
+    ASSERT_EQ(symlink("real/target.dds", Path("link.dds").c_str()), 0);
+    ASSERT_EQ(Tool({"convert", Path("a.png"), "-o", Path("link.dds")}).status, 0);
+    EXPECT_TRUE(S_ISLNK(ModeOf(Path("link.dds"))));
+    EXPECT_EQ(ReadFile(Path("real/target.dds")).substr(0, 4), "DDS ");
+    // A link to nothing is not followed into a new file.
+    ASSERT_EQ(symlink("real/none.dds", Path("dangling.dds").c_str()), 0);
+    EXPECT_EQ(Tool({"convert", Path("a.png"), "-o", Path("dangling.dds")}).status, 1);
+    EXPECT_FALSE(Exists(Path("real/none.dds")));
+
+    for (mode_t mode : {0600, 0640, 0604}) {
+        const std::string out = Path("kept" + std::to_string(mode) + ".dds");
+        std::ofstream(out, std::ios::binary) << "old";
+        ASSERT_EQ(chmod(out.c_str(), mode), 0);
+        ASSERT_EQ(Tool({"convert", Path("a.png"), "-o", out}).status, 0);
+        EXPECT_EQ(ModeOf(out) & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ReadFile(out).substr(0, 4), "DDS ");
+    }
+}
+
+TEST_F(Zyntex, NeverReplacesAFileTheUserCouldNotWrite) {
+    // Root may write anything, as with cp; the rule is seen as another user.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as the user nobody";
+    if (system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+    const std::vector<std::string> asNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    if (Tool({"--version"}, asNobody).status != 0)
+        GTEST_SKIP() << "the user nobody cannot run the built tool here (a folder on its path is closed to others)";
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // nobody may make and rename files here
+    MakePNG(Path("a.png"), 8, 8, ZYNPixelImageFormat::RGB, Pattern);
+    std::ofstream(Path("roots.dds"), std::ios::binary) << "root's";
+    ASSERT_EQ(chmod(Path("roots.dds").c_str(), 0644), 0);
+    const Outcome refused = Tool({"convert", Path("a.png"), "-o", Path("roots.dds")}, asNobody);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("only files you may write"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(Path("roots.dds")), "root's");
+    // A file the user may write is replaced, and keeps its mode.
+    std::ofstream(Path("shared.dds"), std::ios::binary) << "shared";
+    ASSERT_EQ(chmod(Path("shared.dds").c_str(), 0666), 0);
+    const Outcome written = Tool({"convert", Path("a.png"), "-o", Path("shared.dds")}, asNobody);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(ReadFile(Path("shared.dds")).substr(0, 4), "DDS ");
+    EXPECT_EQ(ModeOf(Path("shared.dds")) & 07777, 0666u);
+    for (const std::string& name : FolderEntries(folder)) EXPECT_EQ(name.find(".zyntex-"), std::string::npos) << name;
+}
+
+// ---- preview -------------------------------------------------------------------
+
+unsigned char HalfTransparent(int x, int, int channel) {
+    if (channel < 3) return 255;                        // white
+    return static_cast<unsigned char>(x < 16 ? 0 : 128);  // clear over both checker cells, then half
+}
+
+TEST_F(Zyntex, PreviewShowsTransparencyOverACheckerboardAndKeepsToMaxSize) {
+    MakePNG(Path("clear.png"), 24, 8, ZYNPixelImageFormat::RGBA, HalfTransparent);
+    ASSERT_EQ(Tool({"preview", Path("clear.png"), "-o", Path("p.png")}).status, 0);
+    Image preview = LoadPNG(Path("p.png"));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->GetFormat(), ZYNPixelImageFormat::RGB);
+    EXPECT_EQ(mngtest::PixelAt(preview.get(), 0, 0), mngtest::Bytes({204, 204, 204}));   // light cell
+    EXPECT_EQ(mngtest::PixelAt(preview.get(), 8, 0), mngtest::Bytes({153, 153, 153}));   // dark cell
+    // White at alpha 128 over the light cell: (255 * 128 + 204 * 127) / 255, rounded.
+    EXPECT_EQ(mngtest::PixelAt(preview.get(), 16, 0), mngtest::Bytes({230, 230, 230}));
+
+    // A 64 x 16 picture kept to 16 on the long side: reduced by 4, each
+    // pixel the mean of the 4 x 4 it covers.
+    MakePNG(Path("wide.png"), 64, 16, ZYNPixelImageFormat::RGB, Gradient);
+    ASSERT_EQ(Tool({"preview", Path("wide.png"), "-o", Path("small.png"), "--max-size", "16"}).status, 0);
+    Image small = LoadPNG(Path("small.png"));
+    ASSERT_TRUE(small);
+    int width = 0, height = 0;
+    small->GetSize(width, height);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 4);
+    Image wide = LoadPNG(Path("wide.png"));
+    unsigned int sum = 0;
+    for (int y = 4; y < 8; ++y)
+        for (int x = 8; x < 12; ++x) sum += mngtest::PixelAt(wide.get(), x, y)[0];
+    EXPECT_EQ(mngtest::PixelAt(small.get(), 2, 1)[0], (sum + 8) / 16);
+    EXPECT_EQ(Tool({"preview", Path("wide.png"), "-o", Path("x.png"), "--max-size", "3"}).status, 2);
+}
+
+TEST_F(Zyntex, PreviewOfEveryLevelOfACubeMap) {
+    std::vector<std::string> arguments = {"cube", "-o", Path("sky.dds"), "--mipmaps"};
+    for (int face = 0; face < 6; ++face) {
+        const std::string name = Path("face" + std::to_string(face) + ".png");
+        MakeSolidPNG(name, 8, 8, kFaceColours[face]);
+        arguments.push_back(name);
+    }
+    ASSERT_EQ(Tool(arguments).status, 0);
+    ASSERT_EQ(Tool({"preview", Path("sky.dds"), "-o", Path("all.png"), "--all-levels"}).status, 0);
+    Image all = LoadPNG(Path("all.png"));
+    ASSERT_TRUE(all);
+    int width = 0, height = 0;
+    all->GetSize(width, height);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 3 * (8 + 4 + 2 + 1));
+    // The +Z face of level 1 sits in the middle cell of the second cross.
+    const auto pixel = mngtest::PixelAt(all.get(), 4 + 2, 24 + 4 + 2);
+    EXPECT_EQ(mngtest::Bytes(pixel.begin(), pixel.begin() + 3), kFaceColours[4]);
+}

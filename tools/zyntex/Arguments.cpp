@@ -46,6 +46,10 @@ bool Arguments::Parse(int argc, char** argv, int first, const std::vector<Option
             spec = FindLong(specs, name);
         } else if (word.size() == 2) {
             spec = FindShort(specs, word[1]);
+        } else if (const OptionSpec* joined = FindShort(specs, word[1]); joined && joined->takesValue) {
+            // "-j8" as well as "-j 8", as getopt allows.
+            spec = joined;
+            inlineValue = word.substr(2);
         }
         if (!spec) {
             // Cube faces are named "+X -X ..." in the usage; a lone "-X" that

@@ -21,8 +21,8 @@ struct OptionSpec {
 // (flags map to "") and the positional arguments in order.
 class Arguments {
 public:
-    // Parses argv[first..argc). "--" ends the options; "--name=value" and
-    // "-o value" are both accepted. Answers false with error set on an
+    // Parses argv[first..argc). "--" ends the options; "--name=value",
+    // "-o value" and "-ovalue" are all accepted. Answers false with error set on an
     // unknown option or a missing value.
     bool Parse(int argc, char** argv, int first, const std::vector<OptionSpec>& specs, std::string& error);
 

@@ -45,6 +45,10 @@ void EmitLocked(const JobResult& result) {
         std::fwrite(result.output.data(), 1, result.output.size(), stdout);
         std::fflush(stdout);
     }
+    if (!result.note.empty()) {
+        ClearBarLocked();
+        std::fprintf(stderr, "zyntex: %s\n", result.note.c_str());
+    }
     if (!result.ok && !result.error.empty()) {
         ClearBarLocked();
         std::fprintf(stderr, "zyntex: %s\n", result.error.c_str());

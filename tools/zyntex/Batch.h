@@ -14,6 +14,9 @@ struct JobResult {
     bool ok = true;
     std::string output;
     std::string error;
+    // What the job chose that the user should know, on standard error even
+    // when it succeeded ("kept the chain it had").
+    std::string note;
 
     static JobResult Failure(std::string message) {
         JobResult result;

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "Formats.h"
 #include "OutputFile.h"
+#include "OutputPlan.h"
 #include "TextureBuilder.h"
 #include "TextureFiles.h"
 #include "TextureView.h"
@@ -28,7 +29,8 @@ bool ParseFormatOption(const Arguments& arguments, std::optional<ZYNPixelImageFo
     if (!value) return true;
     ZYNPixelImageFormat parsed;
     if (!ParseFormat(*value, parsed)) {
-        UsageError("--format wants L, LA, RGB, RGBA, DXT1, DXT1A, DXT3 or DXT5, not '" + *value + "'");
+        UsageError("--format wants L, LA, RGB, RGBA, DXT1 (BC1), DXT1A (BC1A), DXT3 (BC2) or DXT5 (BC3), not '" +
+                   *value + "'");
         return false;
     }
     format = parsed;
@@ -188,6 +190,10 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
     if (!SaveDDS(texture.Get(), output, error)) return JobResult::Failure(error);
     JobResult result;
     result.output = output + "\n";
+    if (options.mipmaps && IsMipMappedKind(view.kind))
+        result.note = input + ": --mipmaps kept the mip chain the texture has (" + std::to_string(view.levelCount) +
+                      " levels" + (format != view.format ? std::string(", each converted to ") + FormatName(format) : "") +
+                      ")";
     return result;
 }
 
@@ -212,7 +218,7 @@ JobResult ConvertOne(const std::string& input, const std::string& output, const 
     const FileKind from = KindOfPath(input);
     const FileKind to = KindOfPath(output);
     if (from == FileKind::MNG) return JobResult::Failure(input + ": convert reads PNG and DDS; for MNG frames use 'zyntex frames'");
-    if (from == FileKind::Unknown) return JobResult::Failure(input + ": not a PNG or DDS file (by its extension)");
+    if (from == FileKind::Unknown) return JobResult::Failure(input + ": " + UnknownKindReason(input));
     if (to == FileKind::PNG) return ConvertToPNG(input, from, output, options);
     if (PicksPicture(options)) return JobResult::Failure("--level, --face and --slice pick a picture for a PNG output");
     if (from == FileKind::DDS) return ConvertDDSToDDS(input, output, options);
@@ -254,7 +260,7 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     std::string error;
     for (const std::string& input : inputs) {
         if (KindOfPath(input) != FileKind::PNG) {
-            PrintError(input + ": not a PNG file (by its extension)");
+            PrintError(input + ": the pictures must be PNG files, told by the extension .png");
             return kExitFailure;
         }
         Ref<ZYNPixelImage> picture;
@@ -285,42 +291,27 @@ int RunConvert(const Arguments& arguments) {
     unsigned int threads = 1;
     if (!JobCount(arguments, threads)) return kExitUsage;
     const std::vector<std::string>& inputs = arguments.Positionals();
-    const auto output = arguments.Value("output");
     if (inputs.empty()) return UsageError("convert: name an input file");
-    if (!output || output->empty()) return UsageError("convert: name the output with -o");
-
+    const std::optional<std::string> to = arguments.Value("to");
+    if (to && *to != "dds" && *to != "png") return UsageError("--to wants dds or png, not '" + *to + "'");
+    const auto output = arguments.Value("output");
+    if (to && output && inputs.size() == 1 && !IsDirectory(*output))
+        return UsageError("--to is for outputs named after their inputs; the extension of -o says the kind");
     std::vector<std::string> outputs;
-    if (inputs.size() == 1 && !IsDirectory(*output)) {
-        if (arguments.Has("to")) return UsageError("--to is for several inputs; the output's extension says the kind");
-        outputs.push_back(*output);
-    } else {
-        // Several inputs (or a folder as output): one file each in the folder.
-        std::optional<std::string> to = arguments.Value("to");
-        if (to && *to != "dds" && *to != "png") return UsageError("--to wants dds or png, not '" + *to + "'");
-        std::string error;
-        if (!MakeDirectories(*output, error)) {
-            PrintError(error);
-            return kExitFailure;
-        }
-        for (const std::string& input : inputs) {
-            const std::string extension = to ? *to : KindOfPath(input) == FileKind::DDS ? "png" : "dds";
-            outputs.push_back(JoinPath(*output, FileStem(input) + "." + extension));
-        }
-    }
+    int status = kExitSuccess;
+    if (!PlanOutputs("convert", inputs, output, [&](const std::string& input) {
+            return FileStem(input) + "." + (to ? *to : KindOfPath(input) == FileKind::DDS ? "png" : "dds");
+        }, outputs, status))
+        return status;
     for (const std::string& path : outputs) {
-        const FileKind to = KindOfPath(path);
-        if (to != FileKind::DDS && to != FileKind::PNG)
+        const FileKind kind = KindOfPath(path);
+        if (kind != FileKind::DDS && kind != FileKind::PNG)
             return UsageError(path + ": the output must end in .dds or .png");
-        if (to == FileKind::PNG && options.format && !IsPNGFormat(*options.format))
+        if (kind == FileKind::PNG && options.format && !IsPNGFormat(*options.format))
             return UsageError(std::string("a PNG file holds L, LA, RGB or RGBA pixels, not ") +
                               FormatName(*options.format));
-        if (to == FileKind::PNG && options.mipmaps) return UsageError("--mipmaps needs a DDS output");
+        if (kind == FileKind::PNG && options.mipmaps) return UsageError("--mipmaps needs a DDS output");
     }
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        for (std::size_t j = i + 1; j < outputs.size(); ++j)
-            if (outputs[i] == outputs[j])
-                return UsageError(inputs[i] + " and " + inputs[j] + " would both be written to " + outputs[i]);
-
     const int failures = RunBatch("convert", inputs.size(), threads, [&](std::size_t index) {
         return ConvertOne(inputs[index], outputs[index], options);
     });

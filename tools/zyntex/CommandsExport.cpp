@@ -2,15 +2,14 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <climits>
-#include <cmath>
 
 #include "Batch.h"
 #include "Commands.h"
 #include "Formats.h"
 #include "Json.h"
 #include "OutputFile.h"
+#include "OutputPlan.h"
+#include "Preview.h"
 #include "TextureFiles.h"
 #include "TextureView.h"
 
@@ -125,121 +124,20 @@ JobResult FramesOne(const std::string& input, const std::string& folder) {
     return result;
 }
 
-// One picture placed on the preview, top-left corner at (column, row).
-struct Placement {
-    ZYNPixelImage* picture;
-    int column;
-    int row;
-};
-
-bool Compose(const std::vector<Placement>& placements, long long width, long long height, Ref<ZYNPixelImage>& canvas,
-             std::string& error) {
-    ZYNPixelImageFormat format = ZYNPixelImageFormat::L;
-    for (const Placement& placement : placements) format = CombineFormats(format, placement.picture->GetFormat());
-    if (width < 1 || height < 1 || width > INT_MAX || height > INT_MAX ||
-        ZYNPixelImage::ComputePixelBufferSize(static_cast<int>(width), static_cast<int>(height), format) == 0) {
-        error = "the preview would be " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels, too large for one picture";
-        return false;
-    }
-    canvas.Reset(new ZYNPixelImage(static_cast<int>(width), static_cast<int>(height), format));
-    if (!canvas || !canvas->GetPixelsToRead()) {
-        error = "out of memory for the preview";
-        return false;
-    }
-    for (const Placement& placement : placements) {
-        ZYNPixelImage* picture = placement.picture;
-        Ref<ZYNPixelImage> decoded;
-        if (!IsPNGFormat(picture->GetFormat())) {
-            if (!ConvertCopy(picture, CarrierFormat(picture->GetFormat()), decoded, error)) return false;
-            picture = decoded.Get();
-        }
-        if (canvas->InsertPixelImage(placement.column, placement.row, picture, 0) != 0) {
-            error = "cannot place a picture on the preview";
-            return false;
-        }
-    }
-    return true;
-}
-
-// Pictures of one size in a near-square grid, row by row.
-bool ComposeGrid(const std::vector<ZYNPixelImage*>& pictures, Ref<ZYNPixelImage>& canvas, std::string& error) {
-    if (pictures.empty()) {
-        error = "nothing to show";
-        return false;
-    }
-    int width = 0, height = 0;
-    pictures[0]->GetSize(width, height);
-    const long long count = static_cast<long long>(pictures.size());
-    const long long columns = static_cast<long long>(std::ceil(std::sqrt(static_cast<double>(count))));
-    const long long rows = (count + columns - 1) / columns;
-    std::vector<Placement> placements;
-    for (long long i = 0; i < count; ++i) {
-        const long long column = (i % columns) * width;
-        const long long row = (i / columns) * height;
-        if (column > INT_MAX || row > INT_MAX) {
-            error = "the preview would be too large for one picture";
-            return false;
-        }
-        placements.push_back({pictures[static_cast<std::size_t>(i)], static_cast<int>(column), static_cast<int>(row)});
-    }
-    return Compose(placements, columns * width, rows * height, canvas, error);
-}
-
-bool PreviewTexture(const TextureView& view, Ref<ZYNPixelImage>& canvas, std::string& error) {
-    if (view.elements.empty()) {
-        error = "the texture holds no picture";
-        return false;
-    }
-    if (IsCubeKind(view.kind)) {
-        // The unfolded cross: +Y above +Z; -X, +Z, +X, -Z across; -Y below.
-        static const int kCell[kFaceCount][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
-        const long long size = view.width;
-        std::vector<Placement> placements;
-        for (const TextureElement& element : view.elements) {
-            if (element.levels.empty() || element.face < 0 || element.face >= kFaceCount) continue;
-            placements.push_back({element.levels[0], static_cast<int>(kCell[element.face][0] * size),
-                                  static_cast<int>(kCell[element.face][1] * view.height)});
-        }
-        if (size > INT_MAX / 4 || view.height > INT_MAX / 3) {
-            error = "the preview would be too large for one picture";
-            return false;
-        }
-        return Compose(placements, 4 * size, 3LL * view.height, canvas, error);
-    }
-    if (IsVolumeKind(view.kind)) {
-        std::vector<ZYNPixelImage*> slices;
-        for (const TextureElement& element : view.elements)
-            if (!element.levels.empty()) slices.push_back(element.levels[0]);
-        return ComposeGrid(slices, canvas, error);
-    }
-    // A mip chain side by side, level 0 first, tops aligned.
-    std::vector<Placement> placements;
-    long long column = 0;
-    int height = 0;
-    for (ZYNPixelImage* level : view.elements[0].levels) {
-        int w = 0, h = 0;
-        level->GetSize(w, h);
-        if (column > INT_MAX) break;
-        placements.push_back({level, static_cast<int>(column), 0});
-        column += w;
-        height = std::max(height, h);
-    }
-    return Compose(placements, column, height, canvas, error);
-}
-
-JobResult PreviewOne(const std::string& input, const std::string& output) {
+JobResult PreviewOne(const std::string& input, const std::string& output, const PreviewOptions& options) {
     std::string error;
     Ref<ZYNPixelImage> canvas;
     switch (KindOfPath(input)) {
         case FileKind::PNG: {
-            if (!LoadPNG(input, canvas, error)) return JobResult::Failure(error);
+            Ref<ZYNPixelImage> picture;
+            if (!LoadPNG(input, picture, error)) return JobResult::Failure(error);
+            if (!PreviewGrid({picture.Get()}, options, canvas, error)) return JobResult::Failure(input + ": " + error);
             break;
         }
         case FileKind::DDS: {
             Ref<ZYNTexturePixelImage> texture;
             if (!LoadDDS(input, texture, error)) return JobResult::Failure(error);
-            if (!PreviewTexture(DescribeTexture(texture.Get()), canvas, error))
+            if (!PreviewTexture(DescribeTexture(texture.Get()), options, canvas, error))
                 return JobResult::Failure(input + ": " + error);
             break;
         }
@@ -250,11 +148,11 @@ JobResult PreviewOne(const std::string& input, const std::string& output) {
             for (unsigned int i = 1; i <= animation->GetFramesCount(); ++i)
                 if (ZYNPixelImage* frame = animation->GetFrame(i)) frames.push_back(frame);
             if (frames.empty()) return JobResult::Failure(input + ": the animation holds no frame");
-            if (!ComposeGrid(frames, canvas, error)) return JobResult::Failure(input + ": " + error);
+            if (!PreviewGrid(frames, options, canvas, error)) return JobResult::Failure(input + ": " + error);
             break;
         }
         case FileKind::Unknown:
-            return JobResult::Failure(input + ": not a DDS, MNG or PNG file (by its extension)");
+            return JobResult::Failure(input + ": " + UnknownKindReason(input));
     }
     if (!SavePNG(canvas.Get(), output, error)) return JobResult::Failure(error);
     JobResult result;
@@ -283,25 +181,28 @@ int RunFrames(const Arguments& arguments) { return RunIntoFolder("frames", argum
 
 int RunPreview(const Arguments& arguments) {
     const std::vector<std::string>& inputs = arguments.Positionals();
-    const auto output = arguments.Value("output");
     if (inputs.empty()) return UsageError("preview: name an input file");
-    if (!output || output->empty()) return UsageError("preview: name the output with -o OUT.png");
     unsigned int threads = 1;
     if (!JobCount(arguments, threads)) return kExitUsage;
-    std::vector<std::string> outputs;
-    if (inputs.size() == 1 && !IsDirectory(*output)) {
-        if (KindOfPath(*output) != FileKind::PNG) return UsageError(*output + ": the preview is a PNG; end it in .png");
-        outputs.push_back(*output);
-    } else {
-        std::string error;
-        if (!MakeDirectories(*output, error)) {
-            PrintError(error);
-            return kExitFailure;
-        }
-        for (const std::string& input : inputs) outputs.push_back(JoinPath(*output, FileStem(input) + "_preview.png"));
+    PreviewOptions options;
+    options.allLevels = arguments.Has("all-levels");
+    if (const auto value = arguments.Value("max-size")) {
+        long long size = 0;
+        if (!ParseInteger(*value, kPreviewMinSize, kPreviewMaxSize, size))
+            return UsageError("--max-size wants a long side from " + std::to_string(kPreviewMinSize) + " to " +
+                              std::to_string(kPreviewMaxSize) + " pixels, not '" + *value + "'");
+        options.maxSize = static_cast<int>(size);
     }
-    const int failures = RunBatch("preview", inputs.size(), threads,
-                                  [&](std::size_t index) { return PreviewOne(inputs[index], outputs[index]); });
+    std::vector<std::string> outputs;
+    int status = kExitSuccess;
+    if (!PlanOutputs("preview", inputs, arguments.Value("output"),
+                     [](const std::string& input) { return FileStem(input) + "_preview.png"; }, outputs, status))
+        return status;
+    for (const std::string& path : outputs)
+        if (KindOfPath(path) != FileKind::PNG) return UsageError(path + ": the preview is a PNG; end it in .png");
+    const int failures = RunBatch("preview", inputs.size(), threads, [&](std::size_t index) {
+        return PreviewOne(inputs[index], outputs[index], options);
+    });
     return failures ? kExitFailure : kExitSuccess;
 }
 

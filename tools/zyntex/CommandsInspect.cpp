@@ -1,5 +1,7 @@
 // info and check: what files hold, and whether they load.
 
+#include <sys/stat.h>
+
 #include <set>
 
 #include "Batch.h"
@@ -16,6 +18,7 @@ namespace {
 // Everything info reports about one file.
 struct FileFacts {
     std::string file;
+    long long fileSize = 0;
     FileKind kind = FileKind::Unknown;
     std::string className;
     std::string type;
@@ -24,6 +27,9 @@ struct FileFacts {
     std::string format;
     unsigned int levels = 0;
     std::vector<std::pair<int, int>> levelSizes;
+    // Pixel bytes of each level, every face or slice of it together.
+    std::vector<unsigned long long> levelBytes;
+    bool alpha = false;
     std::vector<int> faces;
     unsigned int slices = 0;
     bool animated = false;
@@ -36,6 +42,8 @@ struct FileFacts {
 bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) {
     facts.file = path;
     facts.kind = KindOfPath(path);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) facts.fileSize = static_cast<long long>(info.st_size);
     switch (facts.kind) {
         case FileKind::PNG: {
             Ref<ZYNPixelImage> image;
@@ -46,6 +54,8 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
             facts.format = FormatName(image->GetFormat());
             facts.levels = 1;
             facts.levelSizes.emplace_back(facts.width, facts.height);
+            facts.levelBytes.push_back(image->GetPixelBufferSize());
+            facts.alpha = HasAlpha(image->GetFormat());
             return true;
         }
         case FileKind::DDS: {
@@ -64,6 +74,13 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
                     level->GetSize(w, h);
                     facts.levelSizes.emplace_back(w, h);
                 }
+            for (std::size_t level = 0; level < facts.levelSizes.size(); ++level) {
+                unsigned long long bytes = 0;
+                for (const TextureElement& element : view.elements)
+                    if (level < element.levels.size()) bytes += element.levels[level]->GetPixelBufferSize();
+                facts.levelBytes.push_back(bytes);
+            }
+            facts.alpha = HasAlpha(view.format);
             facts.faces = view.Faces();
             facts.slices = view.SliceCount();
             return true;
@@ -78,7 +95,10 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
             facts.frames = animation->GetFramesCount();
             std::set<std::string> formats;
             for (unsigned int i = 1; i <= facts.frames; ++i)
-                if (const ZYNPixelImage* frame = animation->GetFrame(i)) formats.insert(FormatName(frame->GetFormat()));
+                if (const ZYNPixelImage* frame = animation->GetFrame(i)) {
+                    formats.insert(FormatName(frame->GetFormat()));
+                    facts.alpha = facts.alpha || HasAlpha(frame->GetFormat());
+                }
             for (const std::string& format : formats) {
         if (!facts.format.empty()) facts.format += '+';
         facts.format += format;
@@ -91,7 +111,7 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
         }
         case FileKind::Unknown: break;
     }
-    error = path + ": not a DDS, MNG or PNG file (by its extension)";
+    error = path + ": " + UnknownKindReason(path);
     return false;
 }
 
@@ -105,7 +125,9 @@ std::string FactsAsText(const FileFacts& facts) {
     line("kind", FileKindName(facts.kind));
     line("class", facts.className + " (" + facts.type + ")");
     line("size", std::to_string(facts.width) + " x " + std::to_string(facts.height));
+    line("file size", std::to_string(facts.fileSize) + " bytes");
     line("format", facts.format);
+    line("alpha", facts.alpha ? "yes" : "no");
     if (facts.animated) {
         char timing[96];
         std::snprintf(timing, sizeof timing, "frame %g ms, term %g ms", static_cast<double>(facts.frameDelay),
@@ -123,6 +145,9 @@ std::string FactsAsText(const FileFacts& facts) {
         sizes += std::to_string(h);
     }
     line("levels", std::to_string(facts.levels) + (sizes.empty() ? "" : " (" + sizes + ")"));
+    std::string bytes;
+    for (unsigned long long count : facts.levelBytes) bytes += (bytes.empty() ? "" : " ") + std::to_string(count);
+    line("level bytes", bytes);
     std::string faces;
     for (int face : facts.faces) {
         if (!faces.empty()) faces += ' ';
@@ -141,7 +166,9 @@ void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
     json.Key("type").String(facts.type);
     json.Key("width").Number(static_cast<long long>(facts.width));
     json.Key("height").Number(static_cast<long long>(facts.height));
+    json.Key("file_size").Number(facts.fileSize);
     json.Key("format").String(facts.format);
+    json.Key("alpha").Bool(facts.alpha);
     if (facts.animated) {
         json.Key("frames").Number(static_cast<long long>(facts.frames));
         json.Key("frame_delay_ms").Number(facts.frameDelay);
@@ -153,12 +180,21 @@ void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
         for (const auto& [w, h] : facts.levelSizes)
             json.BeginArray().Number(static_cast<long long>(w)).Number(static_cast<long long>(h)).EndArray();
         json.EndArray();
+        json.Key("level_bytes").BeginArray();
+        for (unsigned long long count : facts.levelBytes) json.Number(static_cast<long long>(count));
+        json.EndArray();
         json.Key("faces").BeginArray();
         for (int face : facts.faces) json.String(FaceName(face));
         json.EndArray();
         json.Key("slices").Number(static_cast<long long>(facts.slices));
     }
     json.EndObject();
+}
+
+// The reason of an error line "PATH: reason", without the path.
+std::string ReasonOnly(const std::string& path, const std::string& error) {
+    const std::string head = path + ": ";
+    return error.rfind(head, 0) == 0 ? error.substr(head.size()) : error;
 }
 
 // Runs job over the files; with --json, gathers each job's JSON object
@@ -194,7 +230,21 @@ int RunInfo(const Arguments& arguments) {
     return RunPerFile("info", arguments, [](const std::string& path, bool json, std::string& object) {
         FileFacts facts;
         std::string error;
-        if (!GatherFacts(path, facts, error)) return JobResult::Failure(error);
+        if (!GatherFacts(path, facts, error)) {
+            // Every input is reported, the ones that fail included, so a
+            // listing or a script sees each file it named.
+            JobResult failure = JobResult::Failure(error);
+            const std::string reason = ReasonOnly(path, error);
+            if (json) {
+                JsonWriter writer;
+                writer.BeginObject().Key("file").String(path).Key("kind").String(FileKindName(KindOfPath(path)));
+                writer.Key("error").String(reason).EndObject();
+                object = writer.Text();
+            } else {
+                failure.output = path + "\n  error       " + reason + "\n";
+            }
+            return failure;
+        }
         JobResult result;
         if (json) {
             JsonWriter writer;
@@ -212,7 +262,9 @@ int RunCheck(const Arguments& arguments) {
         const FileKind kind = KindOfPath(path);
         bool loads = false;
         std::string reason, error;
-        if (!DiagnoseFile(kind, path, loads, reason, error)) return JobResult::Failure(error);
+        // A file that is missing, unreadable or of no known kind does not
+        // load either; it is answered like any other.
+        if (!DiagnoseFile(kind, path, loads, reason, error)) reason = ReasonOnly(path, error);
         JobResult result;
         if (json) {
             JsonWriter writer;

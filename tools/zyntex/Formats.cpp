@@ -19,6 +19,14 @@ const FormatEntry kFormats[] = {
     {ZYNPixelImageFormat::DXT3, "DXT3"},   {ZYNPixelImageFormat::DXT5, "DXT5"},
 };
 
+// The block-compression names other tools use for the same formats.
+const FormatEntry kFormatAliases[] = {
+    {ZYNPixelImageFormat::DXT1, "BC1"},
+    {ZYNPixelImageFormat::DXT1A, "BC1A"},
+    {ZYNPixelImageFormat::DXT3, "BC2"},
+    {ZYNPixelImageFormat::DXT5, "BC3"},
+};
+
 const char* const kFaceNames[kFaceCount] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
 const char* const kFaceTags[kFaceCount] = {"posx", "negx", "posy", "negy", "posz", "negz"};
 
@@ -42,6 +50,12 @@ bool ParseFormat(const std::string& text, ZYNPixelImageFormat& format) {
         if (entry.format == ZYNPixelImageFormat::BW || entry.format == ZYNPixelImageFormat::Other) continue;
         if (upper == entry.name) {
             format = entry.format;
+            return true;
+        }
+    }
+    for (const FormatEntry& alias : kFormatAliases) {
+        if (upper == alias.name) {
+            format = alias.format;
             return true;
         }
     }

@@ -8,7 +8,8 @@
 namespace zyntex {
 
 const char* FormatName(ZYNPixelImageFormat format);
-// The names of --format: L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5, in any case.
+// The names of --format: L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5, and
+// BC1, BC1A, BC2, BC3 for the block formats, in any case.
 bool ParseFormat(const std::string& text, ZYNPixelImageFormat& format);
 
 bool IsBlockFormat(ZYNPixelImageFormat format);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -57,19 +58,19 @@ extern "C" void RemoveTemporariesAndExit(int signalNumber) {
     std::raise(signalNumber);
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 void InstallTemporaryFileCleanup() {
     static std::once_flag once;
@@ -93,19 +94,58 @@ void OutputFile::Discard() {
     m_temporaryPath.clear();
 }
 
+bool OutputFile::ResolveTarget(const std::string& finalPath, std::string& error) {
+    m_targetPath = finalPath;
+    m_keepMode = false;
+    struct stat info;
+    if (lstat(finalPath.c_str(), &info) != 0) return true;  // a new file
+    if (S_ISLNK(info.st_mode)) {
+        // Written through, as cp does: the link stays, its file gets the content.
+        char* resolved = realpath(finalPath.c_str(), nullptr);
+        if (!resolved) {
+            error = "cannot write " + finalPath + ": it is a symbolic link to a missing file (" +
+                    std::strerror(errno) + "), and zyntex writes through links only to existing files";
+            return false;
+        }
+        m_targetPath = resolved;
+        std::free(resolved);
+        if (stat(m_targetPath.c_str(), &info) != 0) {
+            error = "cannot write " + finalPath + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = finalPath + ": is a folder";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "cannot write " + finalPath + ": it is not a regular file, and zyntex replaces only regular files";
+        return false;
+    }
+    // Renaming needs only the folder's permission; the file's own must allow
+    // writing too, or the user could not have overwritten it.
+    if (access(m_targetPath.c_str(), W_OK) != 0) {
+        error = "cannot write " + finalPath + ": " + std::strerror(errno) +
+                " (zyntex replaces only files you may write)";
+        return false;
+    }
+    m_keepMode = true;
+    m_mode = info.st_mode & 07777;
+    m_owner = info.st_uid;
+    m_group = info.st_gid;
+    return true;
+}
+
 bool OutputFile::Open(const std::string& finalPath, std::string& error, const char* forcedSuffix) {
     Discard();
     m_finalPath = finalPath;
-    const std::string folder = FolderOf(finalPath);
     const std::string name = BaseName(finalPath);
     if (name.empty()) {
         error = finalPath + ": the output names a folder, not a file";
         return false;
     }
-    if (IsDirectory(finalPath)) {
-        error = finalPath + ": is a folder";
-        return false;
-    }
+    if (!ResolveTarget(finalPath, error)) return false;
+    const std::string folder = FolderOf(m_targetPath);
     const std::string extension = LowerExtension(name);
     const std::string suffix = forcedSuffix  ? std::string(forcedSuffix)
                                : extension.empty() ? std::string()
@@ -139,11 +179,21 @@ bool OutputFile::Commit(std::string& error) {
         Discard();
         return false;
     }
-    // New files get the usual permissions, not mkstemp's private 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(m_temporaryPath.c_str(), 0666 & ~mask);
-    if (rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+    if (m_keepMode) {
+        // A replaced file keeps its mode, and its owner and group where the
+        // user may give them (cp keeps them by writing in place).
+        // Where neither is ours to give, the new file stays the user's.
+        if (m_owner != info.st_uid || m_group != info.st_gid)
+            if (chown(m_temporaryPath.c_str(), m_owner, m_group) != 0)
+                if (chown(m_temporaryPath.c_str(), static_cast<uid_t>(-1), m_group) != 0) m_group = info.st_gid;
+        chmod(m_temporaryPath.c_str(), m_mode);
+    } else {
+        // New files get the usual permissions, not mkstemp's private 0600.
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(m_temporaryPath.c_str(), 0666 & ~mask);
+    }
+    if (rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
         error = "cannot write " + m_finalPath + ": " + std::strerror(errno);
         Discard();
         return false;

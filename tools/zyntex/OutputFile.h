@@ -11,6 +11,11 @@ namespace zyntex {
 // over the final name. Until then, and when the object goes away without a
 // commit, the temporary file is removed, also when the process is stopped
 // by SIGINT, SIGTERM or SIGHUP.
+//
+// Replacing behaves like cp: a symbolic link is written through (the link
+// stays, the file it names is replaced), a replaced file keeps its mode, and
+// a file the user may not write is refused even where the folder would let
+// it be renamed over.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -28,9 +33,16 @@ public:
 
 private:
     void Discard();
+    // Sets m_targetPath, the file the rename replaces, and what it keeps.
+    bool ResolveTarget(const std::string& finalPath, std::string& error);
 
     std::string m_finalPath;
+    std::string m_targetPath;
     std::string m_temporaryPath;
+    bool m_keepMode = false;
+    unsigned int m_mode = 0;
+    unsigned int m_owner = 0;
+    unsigned int m_group = 0;
     int m_slot = -1;
 };
 
@@ -49,6 +61,8 @@ std::string LowerExtension(const std::string& path);
 // The file name without folder and extension ("sky" for "in/sky.dds").
 std::string FileStem(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
+// The folder part of a path: "." for a bare name, "/" at the root.
+std::string FolderOf(const std::string& path);
 
 bool IsDirectory(const std::string& path);
 

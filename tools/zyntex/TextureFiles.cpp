@@ -60,6 +60,12 @@ const char* FileKindName(FileKind kind) {
     return "unknown";
 }
 
+std::string UnknownKindReason(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    return "zyntex tells a file's kind by its extension (.dds, .mng, .png, in any case), and this name has " +
+           (extension.empty() ? std::string("none") : "." + extension);
+}
+
 bool LibraryAcceptsPath(const std::string& path, const char* extension) {
     if (path.empty() || path.find('$') != std::string::npos || path[0] == '~') return false;
     std::string lower = ".", upper = ".";
@@ -178,7 +184,7 @@ bool DiagnoseFile(FileKind kind, const std::string& path, bool& loads, std::stri
         return true;
     }
     if (kind != FileKind::DDS && kind != FileKind::MNG) {
-        error = path + ": not a DDS, MNG or PNG file (by its extension)";
+        error = path + ": " + UnknownKindReason(path);
         return false;
     }
     LibraryPath libraryPath;

@@ -13,6 +13,9 @@ enum class FileKind { DDS, MNG, PNG, Unknown };
 // By extension, in any case.
 FileKind KindOfPath(const std::string& path);
 const char* FileKindName(FileKind kind);
+// Why a path of kind Unknown is refused, naming the rule and the extensions
+// that are read ("the kind is told by the extension: ...").
+std::string UnknownKindReason(const std::string& path);
 
 // The library's file functions take paths ending in ".dds"/".mng" (or the
 // upper-case forms) with no earlier such text, and expand "$NAME" and a

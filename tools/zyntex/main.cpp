@@ -7,6 +7,8 @@
 #include "Arguments.h"
 #include "Batch.h"
 #include "Commands.h"
+#include "Manual.h"
+#include "ZYNVisTextureObjects.h"
 #include "OutputFile.h"
 
 namespace zyntex {
@@ -17,7 +19,7 @@ const OptionSpec kHelp = {"help", "h", false, "", "show this help"};
 const OptionSpec kOutput = {"output", "o", true, "PATH", "where to write"};
 const OptionSpec kJobs = {"jobs", "j", true, "N", "work on N files at once (default 1)"};
 const OptionSpec kJson = {"json", "", false, "", "print JSON for scripts"};
-const OptionSpec kFormat = {"format", "", true, "FMT", "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3 or DXT5"};
+const OptionSpec kFormat = {"format", "", true, "FMT", "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5 (or BC1, BC1A, BC2, BC3)"};
 const OptionSpec kMipMaps = {"mipmaps", "m", false, "", "make a full mip chain with a box filter"};
 
 const std::vector<Command> kCommands = {
@@ -29,13 +31,14 @@ const std::vector<Command> kCommands = {
      "Prints \"FILE: loads\" or \"FILE: does not load: REASON\" for each file;\n"
      "exits with 1 when any file does not load.",
      {kHelp, kJson, kJobs}, RunCheck},
-    {"convert", "IN... -o OUT [--format FMT] [--mipmaps] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
+    {"convert", "IN... [-o OUT] [--format FMT] [--mipmaps] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
      "PNG to DDS, DDS to DDS, DDS to PNG",
      "The output's extension (.dds or .png) says what to write. DDS to PNG writes\n"
      "the flattened texture (level 0, first slice, +X face) unless --level,\n"
-     "--face or --slice picks another picture. With several inputs, -o names a\n"
-     "folder and --to the kind of the outputs (default: dds for PNG inputs,\n"
-     "png for DDS inputs).",
+     "--face or --slice picks another picture. Without -o, the output goes\n"
+     "beside the input, named after it. With several inputs, -o names a folder\n"
+     "and --to the kind of the outputs (default: dds for PNG inputs, png for\n"
+     "DDS inputs).",
      {kHelp, kOutput, kFormat, kMipMaps, {"level", "", true, "N", "mip level, from 0"},
       {"face", "", true, "F", "cube face: +X -X +Y -Y +Z -Z (or posx ... negz)"},
       {"slice", "", true, "S", "volume slice, from 0"}, {"to", "", true, "KIND", "dds or png, for several inputs"},
@@ -56,11 +59,14 @@ const std::vector<Command> kCommands = {
      "Writes STEM_frame0001.png ... and STEM_timing.json (frame delay, term\n"
      "delay in milliseconds, iteration maximum, file names).",
      {kHelp, kOutput, kJobs}, RunFrames},
-    {"preview", "IN... -o OUT.png [-j N]", "one picture to look at",
+    {"preview", "IN... [-o OUT.png] [--max-size N] [--all-levels] [-j N]", "one picture to look at",
      "A cube map as an unfolded cross, a mip chain side by side, volume slices\n"
-     "as a grid, MNG frames as a contact sheet. With several inputs, -o names a\n"
-     "folder.",
-     {kHelp, kOutput, kJobs}, RunPreview},
+     "as a grid, MNG frames as a contact sheet; transparent pixels over a grey\n"
+     "checkerboard. Without -o, STEM_preview.png beside the input. With several\n"
+     "inputs, -o names a folder.",
+     {kHelp, kOutput, {"max-size", "", true, "N", "longest side in pixels, 16 to 16384 (default 4096)"},
+      {"all-levels", "", false, "", "every level of a cube map or volume, one row each"}, kJobs},
+     RunPreview},
 };
 
 void PrintCommandHelp(const Command& command) {
@@ -79,7 +85,30 @@ void PrintMainHelp() {
     std::printf("usage: zyntex COMMAND [OPTIONS] ...\n\nLook at, convert and check textures: DDS, MNG and PNG.\n\n"
                 "commands:\n");
     for (const Command& command : kCommands) std::printf("  %-9s %s\n", command.name, command.summary);
+    std::printf("  %-9s %s\n", "help", "the manual: 'zyntex help TOPIC' shows one section");
+    std::printf("  %-9s %s\n", "version", "the library's version (also --version)");
     std::printf("\n'zyntex COMMAND --help' tells more. Exit status: 0 success, 1 failure, 2 wrong usage.\n");
+}
+
+std::string TopicList() {
+    std::string list;
+    for (const std::string& topic : ManualTopics()) list += (list.empty() ? "" : ", ") + topic;
+    return list;
+}
+
+// "zyntex help" alone is the command list; with a topic, that section of
+// the manual.
+int RunHelp(int argc, char** argv) {
+    if (argc < 3) {
+        PrintMainHelp();
+        std::printf("Manual topics ('zyntex help TOPIC'): %s.\n", TopicList().c_str());
+        return kExitSuccess;
+    }
+    if (argc > 3) return UsageError("help takes one topic: " + TopicList());
+    const std::string section = ManualSection(argv[2]);
+    if (section.empty()) return UsageError(std::string("no manual topic '") + argv[2] + "'; the topics: " + TopicList());
+    std::fwrite(section.data(), 1, section.size(), stdout);
+    return kExitSuccess;
 }
 
 }  // namespace
@@ -111,8 +140,13 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string name = argv[1];
-    if (name == "-h" || name == "--help" || name == "help") {
+    if (name == "-h" || name == "--help") {
         PrintMainHelp();
+        return kExitSuccess;
+    }
+    if (name == "help") return RunHelp(argc, argv);
+    if (name == "--version" || name == "version") {
+        std::printf("zyntex (ZYNVisTextureObjects) %s\n", GetVisTextureObjectsVersion());
         return kExitSuccess;
     }
     for (const Command& command : kCommands) {
