@@ -1,7 +1,5 @@
 #include "Internal/ZYNBlockCodec.h"
 
-#include <squish.h>
-
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -186,46 +184,6 @@ void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, i
         DecodeFormat<4>(blocks, format, width, height, ddsOrder, pixels);
     else if (channels == 3)
         DecodeFormat<3>(blocks, format, width, height, ddsOrder, pixels);
-}
-
-bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format, bool fast,
-            std::uint8_t* blocks) {
-    int flags;
-    switch (format) {
-        case ZYNPixelImageFormat::DXT1:
-        case ZYNPixelImageFormat::DXT1A: flags = squish::kDxt1; break;
-        case ZYNPixelImageFormat::DXT3: flags = squish::kDxt3; break;
-        case ZYNPixelImageFormat::DXT5: flags = squish::kDxt5; break;
-        default: return false;
-    }
-    if (!rgbaTopFirst || !blocks || width <= 0 || height <= 0) return false;
-    flags |= fast ? squish::kColourRangeFit : squish::kColourClusterFit;
-    // Block by block on the caller's thread (the whole-image entry point of
-    // the encoder may start threads of its own). Pixels outside the picture
-    // are masked out, as the whole-image entry point does.
-    const bool opaque = format == ZYNPixelImageFormat::DXT1;
-    const int blockBytes = BlockBytes(format);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
-    std::uint8_t texels[64];
-    for (int y0 = 0; y0 < height; y0 += 4) {
-        for (int x0 = 0; x0 < width; x0 += 4, blocks += blockBytes) {
-            int mask = 0;
-            std::memset(texels, 0, sizeof texels);
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x) {
-                    if (x0 + x >= width || y0 + y >= height) continue;
-                    const std::uint8_t* in = rgbaTopFirst + rowBytes * static_cast<std::size_t>(y0 + y) +
-                                             static_cast<std::size_t>(x0 + x) * 4u;
-                    std::uint8_t* out = texels + 4 * (4 * y + x);
-                    std::memcpy(out, in, 4);
-                    // Opaque DXT1 must never pick the transparent colour.
-                    if (opaque) out[3] = 255u;
-                    mask |= 1 << (4 * y + x);
-                }
-            squish::CompressMasked(texels, mask, blocks, flags);
-        }
-    }
-    return true;
 }
 
 void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Internal/ZYNBlockCodec.h"
+#include "Internal/ZYNBlockEncoder.h"
 #include "Internal/ZYNPNGCodec.h"
 #include "Internal/ZYNPixelConversion.h"
 #include "ZYNPixelMemory.h"
@@ -14,7 +15,10 @@
 std::atomic<ZYNMetaClass*> ZYNPixelImage::meta_object{nullptr};
 
 namespace {
-std::atomic<int> g_blockEncoding{static_cast<int>(ZYNBlockEncoding::Clustered)};
+std::atomic<int> g_blockEncoding{static_cast<int>(ZYNBlockEncoding::Normal)};
+// The encoding choices of the ChangeFormat call running on this thread, if
+// it named any.
+thread_local const ZYNBlockEncodeOptions* t_callEncodeOptions = nullptr;
 }
 
 namespace {
@@ -107,22 +111,26 @@ unsigned char* ConvertToPlain(const unsigned char* pixels, int width, int height
 // Encodes width x height pixels of a plain format, or re-encodes blocks,
 // into a new buffer of a block format in the given row order.
 unsigned char* ConvertToBlocks(const unsigned char* pixels, int width, int height, ZYNPixelImageFormat from,
-                               ZYNLineProgression progression, ZYNPixelImageFormat to) {
+                               ZYNLineProgression progression, ZYNPixelImageFormat to,
+                               const ZYNBlockEncodeOptions& options) {
     std::size_t size = ZYNPixelImage::ComputePixelBufferSize(width, height, to);
     std::size_t rgbaSize = ZYNPixelImage::ComputePixelBufferSize(width, height, ZYNPixelImageFormat::RGBA);
     if (size == 0 || rgbaSize == 0) return nullptr;
-    // The encoder takes RGBA rows top first.
-    ScratchBuffer rgba(rgbaSize);
-    if (!rgba.get()) return nullptr;
-    if (ZYNPixels::IsPlainFormat(from)) {
-        ZYNPixels::ConvertRows(pixels, from, rgba.get(), ZYNPixelImageFormat::RGBA, width, height, true);
-    } else {
-        ZYNBlocks::Decode(pixels, from, width, height, progression, rgba.get(), 4);
-        ZYNPixels::FlipRows(rgba.get(), static_cast<std::size_t>(width) * 4u, height);
+    // The encoder reads RGBA rows bottom first; RGBA pixels are read in place.
+    ScratchBuffer rgba(from == ZYNPixelImageFormat::RGBA ? 0 : rgbaSize);
+    const unsigned char* source = pixels;
+    if (from != ZYNPixelImageFormat::RGBA) {
+        if (!rgba.get()) return nullptr;
+        if (ZYNPixels::IsPlainFormat(from))
+            ZYNPixels::ConvertRows(pixels, from, rgba.get(), ZYNPixelImageFormat::RGBA, width, height, false);
+        else
+            ZYNBlocks::Decode(pixels, from, width, height, progression, rgba.get(), 4);
+        source = rgba.get();
     }
     ScratchBuffer blocks(size);
-    bool fast = ZYNPixelImage::GetBlockEncoding() == ZYNBlockEncoding::Range;
-    if (!blocks.get() || !ZYNBlocks::Encode(rgba.get(), width, height, to, fast, blocks.get())) return nullptr;
+    if (!blocks.get() ||
+        !ZYNBlocks::Encode(source, width, height, true, to, options.encoding, options.threads, blocks.get()))
+        return nullptr;
     if (progression == ZYNLineProgression::Library) ZYNBlocks::FlipGrid(blocks.get(), to, width, height);
     return blocks.release();
 }
@@ -392,7 +400,8 @@ std::size_t ZYNPixelImage::GetPixelBufferSize() const {
 }
 
 void ZYNPixelImage::SetBlockEncoding(ZYNBlockEncoding encoding) {
-    if (encoding == ZYNBlockEncoding::Clustered || encoding == ZYNBlockEncoding::Range)
+    if (encoding == ZYNBlockEncoding::Best || encoding == ZYNBlockEncoding::Fast ||
+        encoding == ZYNBlockEncoding::Normal)
         g_blockEncoding.store(static_cast<int>(encoding), std::memory_order_relaxed);
 }
 
@@ -420,7 +429,20 @@ ZYNPixelImage* ZYNPixelImage::Duplicate(ZYNPixelImageFormat format) {
     return copy;
 }
 
+int ZYNPixelImage::ChangeFormat(ZYNPixelImageFormat format, const ZYNBlockEncodeOptions& options) {
+    // The choices hold for the whole call, through the ChangeFormat of every
+    // image a composite converts.
+    const ZYNBlockEncodeOptions* outer = t_callEncodeOptions;
+    t_callEncodeOptions = &options;
+    int result = ChangeFormat(format);
+    t_callEncodeOptions = outer;
+    return result;
+}
+
 int ZYNPixelImage::ChangeFormat(ZYNPixelImageFormat format) {
+    ZYNBlockEncodeOptions options;
+    options.encoding = GetBlockEncoding();
+    if (t_callEncodeOptions) options = *t_callEncodeOptions;
     if (format == m_format) return 0;
     if (!IsKnownFormat(format) || format == ZYNPixelImageFormat::Other || m_format == ZYNPixelImageFormat::Other ||
         !IsKnownFormat(m_format) || !m_pixels || m_readOnly)
@@ -436,7 +458,7 @@ int ZYNPixelImage::ChangeFormat(ZYNPixelImageFormat format) {
     unsigned char* converted;
     ZYNLineProgression progression = m_lineProgression;
     if (ZYNBlocks::BlockBytes(format)) {
-        converted = ConvertToBlocks(m_pixels, m_width, m_height, m_format, progression, format);
+        converted = ConvertToBlocks(m_pixels, m_width, m_height, m_format, progression, format, options);
     } else {
         converted = ConvertToPlain(m_pixels, m_width, m_height, m_format, progression, format);
         // Decoded pixels are in the library's row order.

@@ -85,7 +85,14 @@ public:
     // end in line progression Library; encoding into a block format keeps the
     // image's line progression. DXT1 is encoded opaque, DXT1A with pixels of
     // alpha under 128 transparent.
+    // Encoding uses the process-wide quality (SetBlockEncoding) and thread
+    // setting.
     virtual int ChangeFormat(ZYNPixelImageFormat format);
+    // The same conversion with one call's encoding choices, which take
+    // precedence over the process-wide ones for everything the call converts
+    // (every level, face and slice of a composite). Composites hide this
+    // form: call it through a ZYNPixelImage pointer.
+    int ChangeFormat(ZYNPixelImageFormat format, const ZYNBlockEncodeOptions& options);
     // Plain formats: reverses the rows. Block formats: turns the padded block
     // grid upside down (block rows and the rows inside each block); this is
     // the change between DDS and Library order, exact and its own inverse for
@@ -126,8 +133,8 @@ public:
     unsigned int GetModificationCount() const;
     int IsReadOnly() const;
 
-    // The block encoder's search for every ChangeFormat into a block format
-    // in the process, from any thread; Clustered until changed.
+    // The block encoder's quality for every ChangeFormat into a block format
+    // in the process that names none, from any thread; Normal until changed.
     static void SetBlockEncoding(ZYNBlockEncoding encoding);
     static ZYNBlockEncoding GetBlockEncoding();
 

@@ -57,13 +57,28 @@ enum class ZYNReadOnlyState : int {
     ReadWrite = 1,
 };
 
-// How hard the block encoder searches for the end colours of a block.
-// Clustered: squish's cluster fit, best for gradients, about 3 us a pixel.
-// Range: the colour range's end points, some 50 times faster, a little less
-// exact (about 13% more RMS error on photographs).
+// How hard the block encoder searches for the end points of a block: the
+// quality levels of encoding into a block format.
+// Fast: principal-axis end points refined once, some 30 ns a pixel.
+// Normal: a few candidates each block and a cluster fit where a block
+// stays poor; the default, about 1 dB better than Fast on photographs.
+// Best: the iterative cluster fit and a local search over the end points on
+// every block, the least error, some 50 times slower than Fast.
+// Clustered and Range are the older names of Best and Fast.
 enum class ZYNBlockEncoding : int {
-    Clustered = 0,
-    Range = 1,
+    Best = 0,
+    Clustered = Best,
+    Fast = 1,
+    Range = Fast,
+    Normal = 2,
+};
+
+// One encoding call's choices, taking precedence over the process-wide
+// settings (ZYNPixelImage::SetBlockEncoding, ZYNSetThreadCount).
+struct ZYNBlockEncodeOptions {
+    ZYNBlockEncoding encoding = ZYNBlockEncoding::Normal;
+    // Threads the encoding may use; 0 takes the process-wide setting.
+    int threads = 0;
 };
 
 // The encoding of a persistent record; only the binary one exists.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "ZYNViz.h"
@@ -379,25 +380,26 @@ TEST(BlockEncode, RowOrderMatchesSquishAndDXT1AKeepsTransparency) {
     Bytes topFirst;
     for (int y = height - 1; y >= 0; --y)
         topFirst.insert(topFirst.end(), source.begin() + y * width * 4, source.begin() + (y + 1) * width * 4);
-    EXPECT_EQ(ZYNPixelImage::GetBlockEncoding(), ZYNBlockEncoding::Clustered);
-    for (ZYNBlockEncoding encoding : {ZYNBlockEncoding::Clustered, ZYNBlockEncoding::Range}) {
+    EXPECT_EQ(ZYNPixelImage::GetBlockEncoding(), ZYNBlockEncoding::Normal);
+    // DXT1A blocks are libsquish's fitter of each level, in DDS block order.
+    const std::pair<ZYNBlockEncoding, int> levels[] = {{ZYNBlockEncoding::Fast, squish::kColourRangeFit},
+                                                       {ZYNBlockEncoding::Normal, squish::kColourClusterFit},
+                                                       {ZYNBlockEncoding::Best, squish::kColourIterativeClusterFit}};
+    for (auto [encoding, fit] : levels) {
         ZYNPixelImage::SetBlockEncoding(encoding);
-        int fit = encoding == ZYNBlockEncoding::Range ? squish::kColourRangeFit : squish::kColourClusterFit;
-        for (F format : {F::DXT1A, F::DXT3, F::DXT5}) {
-            ZYNPixelImage* image = MakeImage(width, height, F::RGBA, source);
-            image->SetDXTnLineProgression(ZYNLineProgression::DDS);
-            ASSERT_EQ(image->ChangeFormat(format), 0);
-            EXPECT_EQ(image->GetDXTnLineProgression(), ZYNLineProgression::DDS);
-            int flags = SquishFlags(format) | fit;
-            Bytes expected(static_cast<std::size_t>(squish::GetStorageRequirements(width, height, flags)));
-            squish::CompressImage(topFirst.data(), width, height, expected.data(), flags);
-            EXPECT_EQ(PixelsOf(image), expected) << int(format) << " " << int(encoding);
-            image->Release();
-        }
+        ZYNPixelImage* image = MakeImage(width, height, F::RGBA, source);
+        image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+        ASSERT_EQ(image->ChangeFormat(F::DXT1A), 0);
+        EXPECT_EQ(image->GetDXTnLineProgression(), ZYNLineProgression::DDS);
+        int flags = SquishFlags(F::DXT1A) | fit;
+        Bytes expected(static_cast<std::size_t>(squish::GetStorageRequirements(width, height, flags)));
+        squish::CompressImage(topFirst.data(), width, height, expected.data(), flags);
+        EXPECT_EQ(PixelsOf(image), expected) << int(encoding);
+        image->Release();
     }
     ZYNPixelImage::SetBlockEncoding(static_cast<ZYNBlockEncoding>(9));  // ignored
-    EXPECT_EQ(ZYNPixelImage::GetBlockEncoding(), ZYNBlockEncoding::Range);
-    ZYNPixelImage::SetBlockEncoding(ZYNBlockEncoding::Clustered);
+    EXPECT_EQ(ZYNPixelImage::GetBlockEncoding(), ZYNBlockEncoding::Best);
+    ZYNPixelImage::SetBlockEncoding(ZYNBlockEncoding::Normal);
     ZYNPixelImage* image = MakeImage(width, height, F::RGBA, source);
     ASSERT_EQ(image->ChangeFormat(F::DXT1A), 0);
     ASSERT_EQ(image->ChangeFormat(F::RGBA), 0);

@@ -343,6 +343,24 @@ TEST_F(Zyntex, BlockFormatRoundTripStaysWithinErrorBound) {
     }
 }
 
+TEST_F(Zyntex, QualityPicksTheEncoderAndThreadsLeaveTheBytesAlone) {
+    const std::string png = Path("q.png");
+    MakePNG(png, 200, 120, ZYNPixelImageFormat::RGBA, Pattern);
+    auto encode = [&](const std::vector<std::string>& extra) {
+        const std::string dds = Path("q" + std::to_string(extra.size()) + extra.back() + ".dds");
+        std::vector<std::string> arguments = {"convert", png, "-o", dds, "--format", "DXT5", "--mipmaps"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const Outcome run = Tool(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadFile(dds);
+    };
+    const std::string fast = encode({"--quality", "fast"});
+    const std::string best = encode({"--quality", "best", "--threads", "1"});
+    EXPECT_NE(fast, best);
+    EXPECT_EQ(encode({"--quality", "best", "--threads", "7"}), best);
+    EXPECT_EQ(encode({"--quality", "normal"}), encode({"--threads", "3"})) << "normal is the default";
+}
+
 // ---- mip-maps, cube maps, volumes ------------------------------------------
 
 // The expected box filter, written independently of the tool: result pixel
@@ -702,6 +720,8 @@ TEST_F(Zyntex, FailuresExitNonZeroWithOneLineOnStandardError) {
         {{"convert", Path("a.png"), "-o", Path("a2.png"), "--format", "DXT5"}, 2, "PNG file holds"},
         {{"convert", Path("a.png"), "-o", Path("a.dds"), "--bogus"}, 2, "unknown option"},
         {{"info", "-j", "0", Path("a.png")}, 2, "-j"},
+        {{"convert", Path("a.png"), "-o", Path("a.dds"), "--quality", "superb"}, 2, "--quality"},
+        {{"convert", Path("a.png"), "-o", Path("a.dds"), "--threads", "0"}, 2, "--threads"},
         {{"cube", "-o", Path("c.dds"), Path("a.png")}, 2, "six"},
         {{"convert", Path("broken.dds"), "-o", Path("b.png")}, 1, "does not load"},
         {{"convert", Path("a.png"), "-o", Path("no/such/folder/a.dds")}, 1, "cannot write"},

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Batch.h"
+#include "BuildOptions.h"
 #include "Commands.h"
 #include "Formats.h"
 #include "OutputFile.h"
@@ -22,6 +23,7 @@ struct ConvertOptions {
     std::optional<unsigned int> level;
     std::optional<int> face;
     std::optional<unsigned int> slice;
+    BuildOptions build;
 };
 
 bool ParseFormatOption(const Arguments& arguments, std::optional<ZYNPixelImageFormat>& format) {
@@ -39,6 +41,7 @@ bool ParseFormatOption(const Arguments& arguments, std::optional<ZYNPixelImageFo
 
 bool ParseConvertOptions(const Arguments& arguments, ConvertOptions& options) {
     if (!ParseFormatOption(arguments, options.format)) return false;
+    if (!ParseBuildOptions(arguments, options.build)) return false;
     options.mipmaps = arguments.Has("mipmaps");
     long long number = 0;
     if (const auto value = arguments.Value("level")) {
@@ -165,6 +168,7 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
         request.shape = IsCubeKind(view.kind) ? Shape::Cube : IsVolumeKind(view.kind) ? Shape::Volume : Shape::Flat;
         request.format = format;
         request.mipmaps = true;
+        request.encoding = options.build.encoding;
         if (request.shape == Shape::Cube && view.elements.size() != kFaceCount)
             return JobResult::Failure(input + ": the cube map lacks faces, and a DDS cube map needs all six");
         for (const TextureElement& element : view.elements) {
@@ -206,6 +210,7 @@ JobResult ConvertPNGToDDS(const std::string& input, const std::string& output, c
     request.names = {input};
     request.format = options.format.value_or(CarrierFormat(picture->GetFormat()));
     request.mipmaps = options.mipmaps;
+    request.encoding = options.build.encoding;
     Ref<ZYNTexturePixelImage> texture;
     if (!BuildTexture(request, texture, error)) return JobResult::Failure(input + ": " + error);
     if (!SaveDDS(texture.Get(), output, error)) return JobResult::Failure(error);
@@ -246,6 +251,9 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     if (!CheckDDSOutput(arguments, output)) return kExitUsage;
     std::optional<ZYNPixelImageFormat> format;
     if (!ParseFormatOption(arguments, format)) return kExitUsage;
+    BuildOptions build;
+    if (!ParseBuildOptions(arguments, build)) return kExitUsage;
+    ApplyBuildOptions(build);
     const std::vector<std::string>& inputs = arguments.Positionals();
     if (shape == Shape::Cube && inputs.size() != kFaceCount)
         return UsageError("cube wants six PNG faces in the order +X -X +Y -Y +Z -Z, got " +
@@ -256,6 +264,7 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     BuildRequest request;
     request.shape = shape;
     request.mipmaps = arguments.Has("mipmaps");
+    request.encoding = build.encoding;
     ZYNPixelImageFormat combined = ZYNPixelImageFormat::L;
     std::string error;
     for (const std::string& input : inputs) {
@@ -288,6 +297,7 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
 int RunConvert(const Arguments& arguments) {
     ConvertOptions options;
     if (!ParseConvertOptions(arguments, options)) return kExitUsage;
+    ApplyBuildOptions(options.build);
     unsigned int threads = 1;
     if (!JobCount(arguments, threads)) return kExitUsage;
     const std::vector<std::string>& inputs = arguments.Positionals();

@@ -48,9 +48,10 @@ bool MakeChain(ZYNPixelImage* picture, std::vector<Level>& chain, std::string& e
     return true;
 }
 
-bool ConvertLevel(ZYNPixelImage* level, ZYNPixelImageFormat format, std::string& error) {
+bool ConvertLevel(ZYNPixelImage* level, ZYNPixelImageFormat format, const ZYNBlockEncodeOptions& encoding,
+                  std::string& error) {
     if (level->GetFormat() == format) return true;
-    if (level->ChangeFormat(format) != 0 || level->GetFormat() != format) {
+    if (level->ChangeFormat(format, encoding) != 0 || level->GetFormat() != format) {
         error = std::string("cannot convert the pixels to ") + FormatName(format);
         return false;
     }
@@ -60,10 +61,10 @@ bool ConvertLevel(ZYNPixelImage* level, ZYNPixelImageFormat format, std::string&
 // Converts each level of the chain and hands it to the texture or face that
 // holds the chain; every level must be accepted.
 template <class ChainHolder>
-bool AddChain(ChainHolder* holder, std::vector<Level>& chain, ZYNPixelImageFormat format, const char* refusal,
+bool AddChain(ChainHolder* holder, std::vector<Level>& chain, const BuildRequest& request, const char* refusal,
               std::string& error) {
     for (Level& level : chain) {
-        if (!ConvertLevel(level.Get(), format, error)) return false;
+        if (!ConvertLevel(level.Get(), request.format, request.encoding, error)) return false;
         holder->AddMipMap(level.Get());
     }
     if (holder->GetMipMapCount() != chain.size()) {
@@ -81,7 +82,7 @@ bool BuildFlat(const BuildRequest& request, ZYNPixelImage* picture, int width, i
             error = "out of memory for the texture";
             return false;
         }
-        if (!ConvertLevel(plain.Get(), request.format, error)) return false;
+        if (!ConvertLevel(plain.Get(), request.format, request.encoding, error)) return false;
         texture = std::move(plain);
         return true;
     }
@@ -92,7 +93,7 @@ bool BuildFlat(const BuildRequest& request, ZYNPixelImage* picture, int width, i
         error = "out of memory for the texture";
         return false;
     }
-    if (!AddChain(result.Get(), chain, request.format, "the texture refused a mip level", error)) return false;
+    if (!AddChain(result.Get(), chain, request, "the texture refused a mip level", error)) return false;
     texture.Reset(result.Detach());
     return true;
 }
@@ -112,7 +113,7 @@ bool BuildCube(const BuildRequest& request, const std::vector<ZYNPixelImage*>& p
                 return false;
             }
             image->SetOrientation(static_cast<ZYNViz_CubeMap>(face));
-            if (!ConvertLevel(image.Get(), request.format, error)) return false;
+            if (!ConvertLevel(image.Get(), request.format, request.encoding, error)) return false;
             cube->AddFace(image.Get());
         }
         if (cube->GetFaceCount() != kFaceCount) {
@@ -136,7 +137,7 @@ bool BuildCube(const BuildRequest& request, const std::vector<ZYNPixelImage*>& p
             error = "out of memory for a cube face";
             return false;
         }
-        if (!AddChain(image.Get(), chain, request.format, "a cube face refused a mip level", error)) return false;
+        if (!AddChain(image.Get(), chain, request, "a cube face refused a mip level", error)) return false;
         cube->AddFace(image.Get());
     }
     if (cube->GetFaceCount() != kFaceCount) {
@@ -162,7 +163,7 @@ bool BuildVolume(const BuildRequest& request, const std::vector<ZYNPixelImage*>&
                 error = "out of memory for a slice";
                 return false;
             }
-            if (!ConvertLevel(slice.Get(), request.format, error)) return false;
+            if (!ConvertLevel(slice.Get(), request.format, request.encoding, error)) return false;
             volume->AddSlice(slice.Get());
         }
         if (volume->GetSliceCount() != depth) {
@@ -213,7 +214,7 @@ bool BuildVolume(const BuildRequest& request, const std::vector<ZYNPixelImage*>&
         }
         unsigned int held = 0;
         for (unsigned int k = 0; k < levelCount && j < levels[k].size(); ++k, ++held) {
-            if (!ConvertLevel(levels[k][j].Get(), request.format, error)) return false;
+            if (!ConvertLevel(levels[k][j].Get(), request.format, request.encoding, error)) return false;
             slice->AddMipMap(levels[k][j].Get());
         }
         if (slice->GetMipMapCount() != held) {

@@ -19,6 +19,8 @@ struct BuildRequest {
     std::vector<std::string> names;        // for messages, one a picture
     ZYNPixelImageFormat format = ZYNPixelImageFormat::RGBA;
     bool mipmaps = false;
+    // The block encoder's quality and threads for every level.
+    ZYNBlockEncodeOptions encoding;
 };
 
 // Builds the texture object: pictures are converted to an uncompressed

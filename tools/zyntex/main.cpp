@@ -6,6 +6,7 @@
 
 #include "Arguments.h"
 #include "Batch.h"
+#include "BuildOptions.h"
 #include "Commands.h"
 #include "Manual.h"
 #include "ZYNVisTextureObjects.h"
@@ -42,15 +43,15 @@ const std::vector<Command> kCommands = {
      {kHelp, kOutput, kFormat, kMipMaps, {"level", "", true, "N", "mip level, from 0"},
       {"face", "", true, "F", "cube face: +X -X +Y -Y +Z -Z (or posx ... negz)"},
       {"slice", "", true, "S", "volume slice, from 0"}, {"to", "", true, "KIND", "dds or png, for several inputs"},
-      kJobs},
+      kJobs, kQualityOption, kThreadsOption},
      RunConvert},
     {"cube", "-o OUT.dds +X -X +Y -Y +Z -Z [--mipmaps] [--format FMT]", "a cube map from six square PNG faces",
      "The six PNG files, in the order +X -X +Y -Y +Z -Z, all of one square size.",
-     {kHelp, kOutput, kFormat, kMipMaps}, RunCube},
+     {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kThreadsOption}, RunCube},
     {"volume", "-o OUT.dds SLICE... [--mipmaps] [--format FMT]", "a volume texture from PNG slices",
      "The PNG files are the slices, first slice first, all of one size. With\n"
      "--mipmaps each level halves width, height and depth.",
-     {kHelp, kOutput, kFormat, kMipMaps}, RunVolume},
+     {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kThreadsOption}, RunVolume},
     {"extract", "IN.dds... -o DIR [-j N]", "every level, face and slice of a DDS file as PNG",
      "Names say which picture is which: STEM_level00.png, STEM_posx_level00.png,\n"
      "STEM_slice000_level00.png ... Prints each file written.",
@@ -160,6 +161,8 @@ int Main(int argc, char** argv) {
             return kExitSuccess;
         }
         InstallTemporaryFileCleanup();
+        // Whole-texture work uses every core unless --threads says otherwise.
+        ZYNSetThreadCount(0);
         return command.run(arguments);
     }
     return UsageError("unknown command '" + name + "' (see 'zyntex --help')");

@@ -26,12 +26,7 @@ std::size_t ImageBytes(int width, int height, ZYNPixelImageFormat format);
 void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height,
             ZYNLineProgression progression, std::uint8_t* pixels, int channels);
 
-// Encodes RGBA pixels given top row first into blocks in DDS order. DXT1
-// ignores alpha; DXT1A makes pixels with alpha below 128 transparent.
-// Runs on the caller's thread; false for a format that is not a block format.
-// fast picks the range fit over the cluster fit.
-bool Encode(const std::uint8_t* rgbaTopFirst, int width, int height, ZYNPixelImageFormat format, bool fast,
-            std::uint8_t* blocks);
+// Encoding is in ZYNBlockEncoder.h.
 
 // Turns the padded block grid upside down in place (DDS order <-> Library order).
 void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height);

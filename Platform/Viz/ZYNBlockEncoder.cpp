@@ -1,0 +1,514 @@
+#include "Internal/ZYNBlockEncoder.h"
+
+#include <squish.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Internal/ZYNBlockCodec.h"
+#include "ZYNThreads.h"
+
+// The principal-axis fitter of stb_dxt, compiled here, privately.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wcast-align"
+#define STB_DXT_STATIC
+#define STB_DXT_IMPLEMENTATION
+#include <stb/stb_dxt.h>
+#pragma GCC diagnostic pop
+
+namespace ZYNBlocks {
+
+namespace {
+
+// Surfaces smaller than this are encoded on the caller's thread: starting
+// threads would cost more than it saves.
+constexpr std::size_t kParallelMinimumPixels = 128u * 128u;
+
+// The 16 texels of one block, row by row, top first. Texels outside the
+// picture repeat the nearest edge texel (so fitters that take no mask see
+// no foreign colour) and are left out of every error sum.
+struct BlockTexels {
+    std::uint8_t rgba[64];
+    // Bit 4 * y + x set for texels inside the picture.
+    unsigned mask;
+};
+
+// Rows are read top first; with bottomFirst the memory holds them the other
+// way round.
+void Gather(const std::uint8_t* rgba, int width, int height, bool bottomFirst, int x0, int y0, bool opaque,
+            BlockTexels& block) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
+    block.mask = 0;
+    for (int y = 0; y < 4; ++y) {
+        const int top = std::min(y0 + y, height - 1);
+        const int sy = bottomFirst ? height - 1 - top : top;
+        for (int x = 0; x < 4; ++x) {
+            const int sx = std::min(x0 + x, width - 1);
+            std::uint8_t* out = block.rgba + 4 * (4 * y + x);
+            std::memcpy(out, rgba + rowBytes * static_cast<std::size_t>(sy) + static_cast<std::size_t>(sx) * 4u,
+                        4);
+            if (opaque) out[3] = 255u;
+            if (x0 + x < width && y0 + y < height) block.mask |= 1u << (4 * y + x);
+        }
+    }
+}
+
+// ---- colour -----------------------------------------------------------------
+
+struct RGB {
+    int r, g, b;
+};
+
+// The decoder's expansion of a 5:6:5 colour.
+inline RGB Expand565(unsigned value) {
+    unsigned red = (value >> 11) & 0x1Fu;
+    unsigned green = (value >> 5) & 0x3Fu;
+    unsigned blue = value & 0x1Fu;
+    return {int((red << 3) | (red >> 2)), int((green << 2) | (green >> 4)), int((blue << 3) | (blue >> 2))};
+}
+
+inline unsigned Pack565(int r5, int g6, int b5) { return unsigned(r5 << 11) | unsigned(g6 << 5) | unsigned(b5); }
+
+// A colour block: end points, 2-bit indices in texel order, squared error.
+struct ColourFit {
+    unsigned c0 = 0, c1 = 0;
+    std::uint32_t indices = 0;
+    std::uint32_t error = 0xFFFFFFFFu;
+};
+
+// Chooses each texel's index against the palette the decoder builds from
+// (c0, c1): four colours, or for DXT1 data with c0 <= c1 three colours (the
+// fourth, transparent black, is never chosen for an opaque picture).
+ColourFit MatchColours(const BlockTexels& block, unsigned c0, unsigned c1, bool dxt1) {
+    const RGB a = Expand565(c0);
+    const RGB b = Expand565(c1);
+    RGB palette[4];
+    int entries = 4;
+    palette[0] = a;
+    palette[1] = b;
+    if (dxt1 && c0 <= c1) {
+        palette[2] = {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+        entries = 3;
+    } else {
+        palette[2] = {(2 * a.r + b.r) / 3, (2 * a.g + b.g) / 3, (2 * a.b + b.b) / 3};
+        palette[3] = {(a.r + 2 * b.r) / 3, (a.g + 2 * b.g) / 3, (a.b + 2 * b.b) / 3};
+    }
+    ColourFit fit;
+    fit.c0 = c0;
+    fit.c1 = c1;
+    fit.error = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t* texel = block.rgba + 4 * i;
+        int best = 0;
+        int bestError = 1 << 30;
+        for (int k = 0; k < entries; ++k) {
+            const int dr = texel[0] - palette[k].r, dg = texel[1] - palette[k].g, db = texel[2] - palette[k].b;
+            const int error = dr * dr + dg * dg + db * db;
+            if (error < bestError) {
+                bestError = error;
+                best = k;
+            }
+        }
+        fit.indices |= std::uint32_t(best) << (2 * i);
+        if (block.mask & (1u << i)) fit.error += static_cast<std::uint32_t>(bestError);
+    }
+    return fit;
+}
+
+// Matches (c0, c1) and keeps it when it beats best. For DXT1 the order
+// c0 > c1 (four colours) is tried, and, when asked, the other one as well.
+void TryColours(const BlockTexels& block, unsigned c0, unsigned c1, bool dxt1, bool bothOrders, ColourFit& best) {
+    if (dxt1 && c0 < c1) std::swap(c0, c1);
+    ColourFit fit = MatchColours(block, c0, c1, dxt1);
+    if (fit.error < best.error) best = fit;
+    if (dxt1 && bothOrders && c0 != c1) {
+        fit = MatchColours(block, c1, c0, dxt1);
+        if (fit.error < best.error) best = fit;
+    }
+}
+
+// For each 8-bit value, the end points (5 or 6 bits) whose two-thirds
+// interpolation, as the decoder computes it, comes nearest.
+struct SingleColourTable {
+    std::uint8_t first[256];
+    std::uint8_t second[256];
+};
+
+SingleColourTable MakeSingleColourTable(int bits) {
+    SingleColourTable table{};
+    const int levels = 1 << bits;
+    for (int value = 0; value < 256; ++value) {
+        int bestError = 1 << 30;
+        for (int e0 = 0; e0 < levels; ++e0)
+            for (int e1 = 0; e1 < levels; ++e1) {
+                const int x0 = bits == 5 ? (e0 << 3) | (e0 >> 2) : (e0 << 2) | (e0 >> 4);
+                const int x1 = bits == 5 ? (e1 << 3) | (e1 >> 2) : (e1 << 2) | (e1 >> 4);
+                const int error = std::abs((2 * x0 + x1) / 3 - value) * 4 + std::abs(e0 - e1);
+                if (error < bestError) {
+                    bestError = error;
+                    table.first[value] = static_cast<std::uint8_t>(e0);
+                    table.second[value] = static_cast<std::uint8_t>(e1);
+                }
+            }
+    }
+    return table;
+}
+
+// End points that give the block's mean colour as their two-thirds colour:
+// exact for a flat block and often the best for a nearly flat one.
+void TryMeanColour(const BlockTexels& block, bool dxt1, ColourFit& best) {
+    static const SingleColourTable five = MakeSingleColourTable(5);
+    static const SingleColourTable six = MakeSingleColourTable(6);
+    int sum[3] = {0, 0, 0}, count = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!(block.mask & (1u << i))) continue;
+        for (int c = 0; c < 3; ++c) sum[c] += block.rgba[4 * i + c];
+        ++count;
+    }
+    if (count == 0) return;
+    const int r = (sum[0] + count / 2) / count, g = (sum[1] + count / 2) / count, b = (sum[2] + count / 2) / count;
+    const unsigned c0 = Pack565(five.first[r], six.first[g], five.first[b]);
+    const unsigned c1 = Pack565(five.second[r], six.second[g], five.second[b]);
+    TryColours(block, c0, c1, dxt1, false, best);
+}
+
+// Weight of the second end point in the colour each index stands for.
+inline float ColourWeight(unsigned index, bool threeColours) {
+    static constexpr float four[4] = {0.0f, 1.0f, 1.0f / 3.0f, 2.0f / 3.0f};
+    static constexpr float three[4] = {0.0f, 1.0f, 0.5f, 0.0f};
+    return threeColours ? three[index] : four[index];
+}
+
+inline int Quantise(float value, int levels) {
+    int q = static_cast<int>(value * float(levels - 1) / 255.0f + 0.5f);
+    return std::clamp(q, 0, levels - 1);
+}
+
+// Least-squares end points for the indices of fit, quantised and matched
+// again; keeps them when they are better.
+void RefineColours(const BlockTexels& block, bool dxt1, ColourFit& best) {
+    const bool threeColours = dxt1 && best.c0 <= best.c1;
+    float aa = 0, ab = 0, bb = 0;
+    float ax[3] = {0, 0, 0}, bx[3] = {0, 0, 0};
+    for (int i = 0; i < 16; ++i) {
+        if (!(block.mask & (1u << i))) continue;
+        const float t = ColourWeight((best.indices >> (2 * i)) & 3u, threeColours);
+        const float s = 1.0f - t;
+        aa += s * s;
+        ab += s * t;
+        bb += t * t;
+        for (int c = 0; c < 3; ++c) {
+            ax[c] += s * block.rgba[4 * i + c];
+            bx[c] += t * block.rgba[4 * i + c];
+        }
+    }
+    const float determinant = aa * bb - ab * ab;
+    if (determinant < 1e-6f && determinant > -1e-6f) return;
+    int e0[3], e1[3];
+    for (int c = 0; c < 3; ++c) {
+        const float first = (ax[c] * bb - bx[c] * ab) / determinant;
+        const float second = (bx[c] * aa - ax[c] * ab) / determinant;
+        const int levels = c == 1 ? 64 : 32;
+        e0[c] = Quantise(first, levels);
+        e1[c] = Quantise(second, levels);
+    }
+    const unsigned c0 = Pack565(e0[0], e0[1], e0[2]);
+    const unsigned c1 = Pack565(e1[0], e1[1], e1[2]);
+    ColourFit fit = MatchColours(block, dxt1 && !threeColours && c0 < c1 ? c1 : c0,
+                                 dxt1 && !threeColours && c0 < c1 ? c0 : c1, dxt1);
+    if (fit.error < best.error) best = fit;
+}
+
+// Moves each of the six end-point components by one step while that lowers
+// the error, a few rounds at most.
+void SearchColours(const BlockTexels& block, bool dxt1, ColourFit& best) {
+    for (int round = 0; round < 4 && best.error > 0; ++round) {
+        bool improved = false;
+        for (int point = 0; point < 2; ++point)
+            for (int channel = 0; channel < 3; ++channel)
+                for (int step : {-1, 1}) {
+                    static constexpr int shift[3] = {11, 5, 0};
+                    static constexpr unsigned limit[3] = {31, 63, 31};
+                    unsigned ends[2] = {best.c0, best.c1};
+                    unsigned component = (ends[point] >> shift[channel]) & limit[channel];
+                    if ((step < 0 && component == 0) || (step > 0 && component == limit[channel])) continue;
+                    component = unsigned(int(component) + step);
+                    ends[point] = (ends[point] & ~(limit[channel] << shift[channel])) | (component << shift[channel]);
+                    // Keep the palette mode the best fit has.
+                    if (dxt1 && ((best.c0 > best.c1) != (ends[0] > ends[1]))) continue;
+                    ColourFit fit = MatchColours(block, ends[0], ends[1], dxt1);
+                    if (fit.error < best.error) {
+                        best = fit;
+                        improved = true;
+                    }
+                }
+        if (!improved) break;
+    }
+}
+
+// Colour end points from libsquish's cluster fit (its default uniform metric: the
+// error it minimises is the one measured), read from the block it writes.
+void TrySquish(const BlockTexels& block, bool dxt1, bool iterative, ColourFit& best) {
+    std::uint8_t opaque[64];
+    std::memcpy(opaque, block.rgba, 64);
+    for (int i = 0; i < 16; ++i) opaque[4 * i + 3] = 255u;
+    std::uint8_t out[16];
+    // DXT3 makes libsquish use four colours only, as DXT3 and DXT5 decode.
+    const int flags = (dxt1 ? squish::kDxt1 : squish::kDxt3) |
+                      (iterative ? squish::kColourIterativeClusterFit : squish::kColourClusterFit);
+    squish::CompressMasked(opaque, static_cast<int>(block.mask), out, flags);
+    const std::uint8_t* colour = dxt1 ? out : out + 8;
+    const unsigned c0 = colour[0] | (unsigned(colour[1]) << 8);
+    const unsigned c1 = colour[2] | (unsigned(colour[3]) << 8);
+    // Its order is its palette mode: keep it.
+    ColourFit fit = MatchColours(block, c0, c1, dxt1);
+    if (fit.error < best.error) best = fit;
+}
+
+void TryPrincipalAxis(const BlockTexels& block, bool dxt1, bool twice, ColourFit& best) {
+    std::uint8_t opaque[64];
+    std::memcpy(opaque, block.rgba, 64);
+    for (int i = 0; i < 16; ++i) opaque[4 * i + 3] = 255u;
+    std::uint8_t out[8];
+    stb_compress_dxt_block(out, opaque, 0, twice ? STB_DXT_HIGHQUAL : STB_DXT_NORMAL);
+    TryColours(block, out[0] | (unsigned(out[1]) << 8), out[2] | (unsigned(out[3]) << 8), dxt1, twice, best);
+}
+
+// Squared error above which Normal also runs the cluster fit: about 6 a
+// channel and texel, where the principal axis leaves visible banding.
+constexpr std::uint32_t kNormalClusterThreshold = 16u * 3u * 36u;
+
+ColourFit FitColours(const BlockTexels& block, bool dxt1, ZYNBlockEncoding encoding) {
+    ColourFit best;
+    switch (encoding) {
+        case ZYNBlockEncoding::Fast:
+            TryPrincipalAxis(block, dxt1, false, best);
+            break;
+        case ZYNBlockEncoding::Normal:
+            TryPrincipalAxis(block, dxt1, true, best);
+            TryMeanColour(block, dxt1, best);
+            if (best.error > kNormalClusterThreshold) TrySquish(block, dxt1, false, best);
+            RefineColours(block, dxt1, best);
+            break;
+        case ZYNBlockEncoding::Best:
+        default:
+            TryPrincipalAxis(block, dxt1, true, best);
+            TryMeanColour(block, dxt1, best);
+            TrySquish(block, dxt1, true, best);
+            RefineColours(block, dxt1, best);
+            SearchColours(block, dxt1, best);
+            break;
+    }
+    return best;
+}
+
+void WriteColours(const ColourFit& fit, std::uint8_t* out) {
+    out[0] = static_cast<std::uint8_t>(fit.c0);
+    out[1] = static_cast<std::uint8_t>(fit.c0 >> 8);
+    out[2] = static_cast<std::uint8_t>(fit.c1);
+    out[3] = static_cast<std::uint8_t>(fit.c1 >> 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(fit.indices >> (8 * i));
+}
+
+// ---- alpha --------------------------------------------------------------------
+
+// An interpolated (DXT5) alpha block: end values, 3-bit indices, error.
+struct AlphaFit {
+    int a0 = 0, a1 = 0;
+    std::uint64_t indices = 0;
+    std::uint32_t error = 0xFFFFFFFFu;
+};
+
+// The eight codes the decoder builds from (a0, a1): seven steps when
+// a0 > a1, otherwise five steps with 0 and 255 as codes 6 and 7.
+void AlphaCodes(int a0, int a1, int codes[8]) {
+    codes[0] = a0;
+    codes[1] = a1;
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i) codes[1 + i] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i) codes[1 + i] = ((5 - i) * a0 + i * a1) / 5;
+        codes[6] = 0;
+        codes[7] = 255;
+    }
+}
+
+AlphaFit MatchAlpha(const BlockTexels& block, int a0, int a1) {
+    int codes[8];
+    AlphaCodes(a0, a1, codes);
+    AlphaFit fit;
+    fit.a0 = a0;
+    fit.a1 = a1;
+    fit.error = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int alpha = block.rgba[4 * i + 3];
+        int best = 0, bestError = 1 << 30;
+        for (int k = 0; k < 8; ++k) {
+            const int error = (alpha - codes[k]) * (alpha - codes[k]);
+            if (error < bestError) {
+                bestError = error;
+                best = k;
+            }
+        }
+        fit.indices |= std::uint64_t(best) << (3 * i);
+        if (block.mask & (1u << i)) fit.error += static_cast<std::uint32_t>(bestError);
+    }
+    return fit;
+}
+
+void TryAlpha(const BlockTexels& block, int a0, int a1, AlphaFit& best) {
+    AlphaFit fit = MatchAlpha(block, std::clamp(a0, 0, 255), std::clamp(a1, 0, 255));
+    if (fit.error < best.error) best = fit;
+}
+
+// Least-squares end values for the indices of fit, within its mode.
+void RefineAlpha(const BlockTexels& block, AlphaFit& best) {
+    const bool sevenSteps = best.a0 > best.a1;
+    float aa = 0, ab = 0, bb = 0, ax = 0, bx = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!(block.mask & (1u << i))) continue;
+        const unsigned index = (best.indices >> (3 * i)) & 7u;
+        float t;
+        if (index == 0) t = 0.0f;
+        else if (index == 1) t = 1.0f;
+        else if (sevenSteps) t = float(index - 1) / 7.0f;
+        else if (index < 6) t = float(index - 1) / 5.0f;
+        else continue;  // the fixed 0 and 255
+        const float s = 1.0f - t, v = block.rgba[4 * i + 3];
+        aa += s * s;
+        ab += s * t;
+        bb += t * t;
+        ax += s * v;
+        bx += t * v;
+    }
+    const float determinant = aa * bb - ab * ab;
+    if (determinant < 1e-6f && determinant > -1e-6f) return;
+    int a0 = static_cast<int>((ax * bb - bx * ab) / determinant + 0.5f);
+    int a1 = static_cast<int>((bx * aa - ax * ab) / determinant + 0.5f);
+    a0 = std::clamp(a0, 0, 255);
+    a1 = std::clamp(a1, 0, 255);
+    if (sevenSteps ? a0 <= a1 : a0 > a1) std::swap(a0, a1);
+    if (sevenSteps && a0 == a1) return;
+    TryAlpha(block, a0, a1, best);
+}
+
+AlphaFit FitAlpha(const BlockTexels& block, ZYNBlockEncoding encoding) {
+    int low = 255, high = 0, innerLow = 255, innerHigh = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!(block.mask & (1u << i))) continue;
+        const int alpha = block.rgba[4 * i + 3];
+        low = std::min(low, alpha);
+        high = std::max(high, alpha);
+        if (alpha != 0 && alpha != 255) {
+            innerLow = std::min(innerLow, alpha);
+            innerHigh = std::max(innerHigh, alpha);
+        }
+    }
+    AlphaFit best;
+    if (low > high) return MatchAlpha(block, 255, 255);  // no texel inside: never happens for a real block
+    if (low == high) return MatchAlpha(block, low, low);
+    TryAlpha(block, high, low, best);
+    // Five steps between the inner values, with 0 and 255 exact.
+    if (innerLow <= innerHigh) TryAlpha(block, innerLow, innerHigh, best);
+    else TryAlpha(block, 0, 0, best);
+    if (best.error == 0) return best;
+    const int rounds = encoding == ZYNBlockEncoding::Fast ? 1 : encoding == ZYNBlockEncoding::Normal ? 2 : 3;
+    for (int round = 0; round < rounds && best.error > 0; ++round) RefineAlpha(block, best);
+    if (encoding == ZYNBlockEncoding::Best) {
+        // One step of each end value, while it helps.
+        for (int round = 0; round < 8 && best.error > 0; ++round) {
+            const AlphaFit start = best;
+            for (int d0 = -1; d0 <= 1; ++d0)
+                for (int d1 = -1; d1 <= 1; ++d1) {
+                    int a0 = start.a0 + d0, a1 = start.a1 + d1;
+                    if ((start.a0 > start.a1) != (a0 > a1)) continue;
+                    if (a0 < 0 || a1 < 0 || a0 > 255 || a1 > 255) continue;
+                    TryAlpha(block, a0, a1, best);
+                }
+            if (best.error == start.error) break;
+        }
+    }
+    return best;
+}
+
+void WriteAlpha(const AlphaFit& fit, std::uint8_t* out) {
+    out[0] = static_cast<std::uint8_t>(fit.a0);
+    out[1] = static_cast<std::uint8_t>(fit.a1);
+    for (int i = 0; i < 6; ++i) out[2 + i] = static_cast<std::uint8_t>(fit.indices >> (8 * i));
+}
+
+// Explicit 4-bit alpha: each value the nearest multiple of 17.
+void WriteExplicitAlpha(const BlockTexels& block, std::uint8_t* out) {
+    for (int i = 0; i < 8; ++i) {
+        const unsigned low = (block.rgba[4 * (2 * i) + 3] + 8u) / 17u;
+        const unsigned high = (block.rgba[4 * (2 * i + 1) + 3] + 8u) / 17u;
+        out[i] = static_cast<std::uint8_t>(low | (high << 4));
+    }
+}
+
+// ---- blocks -----------------------------------------------------------------
+
+void EncodeBlock(const BlockTexels& block, ZYNPixelImageFormat format, ZYNBlockEncoding encoding, std::uint8_t* out) {
+    switch (format) {
+        case ZYNPixelImageFormat::DXT1:
+            WriteColours(FitColours(block, true, encoding), out);
+            break;
+        case ZYNPixelImageFormat::DXT1A: {
+            // Transparent texels take the fourth colour of the three-colour
+            // mode; libsquish's fitters handle that choice.
+            const int fit = encoding == ZYNBlockEncoding::Fast     ? squish::kColourRangeFit
+                            : encoding == ZYNBlockEncoding::Normal ? squish::kColourClusterFit
+                                                                   : squish::kColourIterativeClusterFit;
+            squish::CompressMasked(block.rgba, static_cast<int>(block.mask), out,
+                                   squish::kDxt1 | fit);
+            break;
+        }
+        case ZYNPixelImageFormat::DXT3:
+            WriteExplicitAlpha(block, out);
+            WriteColours(FitColours(block, false, encoding), out + 8);
+            break;
+        case ZYNPixelImageFormat::DXT5:
+            WriteAlpha(FitAlpha(block, encoding), out);
+            WriteColours(FitColours(block, false, encoding), out + 8);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+bool Encode(const std::uint8_t* rgba, int width, int height, bool bottomFirst, ZYNPixelImageFormat format,
+            ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks) {
+    const int blockBytes = BlockBytes(format);
+    if (blockBytes == 0 || !rgba || !blocks || width <= 0 || height <= 0) return false;
+    if (encoding != ZYNBlockEncoding::Fast && encoding != ZYNBlockEncoding::Normal) encoding = ZYNBlockEncoding::Best;
+    const bool opaque = format == ZYNPixelImageFormat::DXT1;
+    const std::size_t blockColumns = (static_cast<std::size_t>(width) + 3u) / 4u;
+    const std::size_t blockRows = (static_cast<std::size_t>(height) + 3u) / 4u;
+    const std::size_t rowBytes = blockColumns * static_cast<std::size_t>(blockBytes);
+    auto encodeRows = [&](std::size_t begin, std::size_t end) {
+        BlockTexels block;
+        for (std::size_t row = begin; row < end; ++row) {
+            std::uint8_t* out = blocks + rowBytes * row;
+            for (std::size_t column = 0; column < blockColumns; ++column, out += blockBytes) {
+                Gather(rgba, width, height, bottomFirst, static_cast<int>(column * 4u), static_cast<int>(row * 4u), opaque,
+                       block);
+                EncodeBlock(block, format, encoding, out);
+            }
+        }
+    };
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const int count = pixels < kParallelMinimumPixels ? 1 : ZYNResolveThreadCount(threads);
+    if (count <= 1) {
+        encodeRows(0, blockRows);
+        return true;
+    }
+    // Small ranges balance the load; each block row is encoded on its own.
+    ZYNParallelFor(blockRows, 2, count, encodeRows);
+    return true;
+}
+
+}  // namespace ZYNBlocks

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "ZYNThreads.h"
+#include "ZYNViz.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using F = ZYNPixelImageFormat;
+using E = ZYNBlockEncoding;
+
+// Smooth noise with some fine detail in every channel, alpha included: a
+// picture where the fitters differ.
+Bytes Noise(int width, int height) {
+    Bytes rgba(static_cast<std::size_t>(width) * height * 4);
+    std::uint32_t state = 12345u;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(state >> 30) - 2;
+            unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = static_cast<unsigned char>(128 + 100 * std::sin(x * 0.21) * std::cos(y * 0.13) + grain);
+            p[1] = static_cast<unsigned char>(128 + 90 * std::sin((x + 2 * y) * 0.11) + grain);
+            p[2] = static_cast<unsigned char>(120 + 80 * std::cos(x * 0.05 + y * 0.17) + grain);
+            p[3] = static_cast<unsigned char>(128 + 120 * std::sin(x * 0.07 + y * 0.05));
+        }
+    return rgba;
+}
+
+// Channel mean squared errors of a decoded image against its source.
+struct Errors {
+    double colour = 0;  // mean over R, G and B
+    double alpha = 0;
+};
+
+Errors Measure(const Bytes& source, ZYNPixelImage* image) {
+    Errors errors;
+    if (image->ChangeFormat(F::RGBA) != 0) return {1e9, 1e9};
+    const unsigned char* pixels = image->GetPixelsToRead();
+    const std::size_t count = source.size() / 4;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const double d = double(pixels[i]) - double(source[i]);
+        (i % 4 == 3 ? errors.alpha : errors.colour) += d * d;
+    }
+    errors.colour /= 3.0 * double(count);
+    errors.alpha /= double(count);
+    return errors;
+}
+
+double PSNR(double meanSquaredError) {
+    return meanSquaredError <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / meanSquaredError);
+}
+
+ZYNPixelImage* Encoded(const Bytes& rgba, int width, int height, F format, E encoding, int threads) {
+    ZYNPixelImage* image =
+        new ZYNPixelImage(width, height, F::RGBA, const_cast<unsigned char*>(rgba.data()), ZYNDeallocatePixels::Copy);
+    ZYNBlockEncodeOptions options;
+    options.encoding = encoding;
+    options.threads = threads;
+    EXPECT_EQ(image->ChangeFormat(format, options), 0);
+    return image;
+}
+
+Bytes PixelsOf(const ZYNPixelImage* image) {
+    const unsigned char* pixels = image->GetPixelsToRead();
+    return pixels ? Bytes(pixels, pixels + image->GetPixelBufferSize()) : Bytes();
+}
+
+TEST(BlockEncoder, EachQualityLevelMeetsItsFloorAndBetterLevelsAreBetter) {
+    // 50 x 38: partial blocks on both edges.
+    const int width = 50, height = 38;
+    const Bytes source = Noise(width, height);
+    struct Case {
+        F format;
+        E encoding;
+        double colourFloor, alphaFloor;  // dB; alpha floor 0: alpha not kept
+    };
+    const Case cases[] = {
+        {F::DXT1, E::Fast, 31.1, 0},     {F::DXT1, E::Normal, 31.5, 0},     {F::DXT1, E::Best, 31.6, 0},
+        {F::DXT3, E::Fast, 31.1, 33.0},  {F::DXT3, E::Normal, 31.5, 33.0},  {F::DXT3, E::Best, 31.6, 33.0},
+        {F::DXT5, E::Fast, 31.1, 44.0},  {F::DXT5, E::Normal, 31.5, 45.0},  {F::DXT5, E::Best, 31.6, 45.5},
+    };
+    for (const Case& c : cases) {
+        ZYNPixelImage* image = Encoded(source, width, height, c.format, c.encoding, 1);
+        const Errors errors = Measure(source, image);
+        EXPECT_GE(PSNR(errors.colour), c.colourFloor) << int(c.format) << " level " << int(c.encoding);
+        if (c.alphaFloor > 0) {
+            EXPECT_GE(PSNR(errors.alpha), c.alphaFloor) << int(c.format) << " level " << int(c.encoding);
+        }
+        image->Release();
+    }
+    for (F format : {F::DXT1, F::DXT5}) {
+        Errors fast, normal, best;
+        for (auto [encoding, errors] : {std::pair{E::Fast, &fast}, {E::Normal, &normal}, {E::Best, &best}}) {
+            ZYNPixelImage* image = Encoded(source, width, height, format, encoding, 1);
+            *errors = Measure(source, image);
+            image->Release();
+        }
+        EXPECT_LT(normal.colour, fast.colour) << int(format);
+        EXPECT_LT(best.colour, normal.colour) << int(format);
+        if (format == F::DXT5) {
+            EXPECT_LE(best.alpha, fast.alpha);
+        }
+    }
+}
+
+TEST(BlockEncoder, FlatBlocksAndTwoColourBlocksComeOutExact) {
+    // Colours whose 5:6:5 end points reproduce them exactly, in 4 x 4 tiles:
+    // every level must find the exact blocks.
+    const int width = 16, height = 8;
+    Bytes source(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &source[(static_cast<std::size_t>(y) * width + x) * 4];
+            const bool ink = (x / 4 + y / 4) % 2 == 0 || ((x + y) % 3 == 0);
+            p[0] = ink ? 0 : 255;
+            p[1] = ink ? 0 : 255;
+            p[2] = ink ? 0 : 255;
+            p[3] = ink ? 0 : 255;
+        }
+    for (E encoding : {E::Fast, E::Normal, E::Best})
+        for (F format : {F::DXT1, F::DXT5}) {
+            ZYNPixelImage* image = Encoded(source, width, height, format, encoding, 1);
+            const Errors errors = Measure(source, image);
+            EXPECT_EQ(errors.colour, 0.0) << int(format) << " level " << int(encoding);
+            if (format == F::DXT5) {
+                EXPECT_EQ(errors.alpha, 0.0) << "level " << int(encoding);
+            }
+            image->Release();
+        }
+}
+
+TEST(BlockEncoder, AnyThreadCountGivesTheSameBytes) {
+    // Large enough to be split over threads; 3 rows of padding at the end.
+    const int width = 260, height = 201;
+    const Bytes source = Noise(width, height);
+    for (E encoding : {E::Fast, E::Normal, E::Best})
+        for (F format : {F::DXT1, F::DXT1A, F::DXT3, F::DXT5}) {
+            ZYNPixelImage* one = Encoded(source, width, height, format, encoding, 1);
+            const Bytes expected = PixelsOf(one);
+            one->Release();
+            for (int threads : {3, 8}) {
+                ZYNPixelImage* many = Encoded(source, width, height, format, encoding, threads);
+                EXPECT_EQ(PixelsOf(many), expected) << int(format) << " level " << int(encoding) << " on "
+                                                    << threads << " threads";
+                many->Release();
+            }
+        }
+}
+
+TEST(BlockEncoder, PerCallChoiceTakesPrecedenceOverTheProcessSetting) {
+    const int width = 32, height = 32;
+    const Bytes source = Noise(width, height);
+    auto withSetting = [&](E setting) {
+        ZYNPixelImage::SetBlockEncoding(setting);
+        ZYNPixelImage* image = new ZYNPixelImage(width, height, F::RGBA, const_cast<unsigned char*>(source.data()),
+                                                 ZYNDeallocatePixels::Copy);
+        EXPECT_EQ(image->ChangeFormat(F::DXT5), 0);
+        Bytes bytes = PixelsOf(image);
+        image->Release();
+        return bytes;
+    };
+    const Bytes fast = withSetting(E::Fast);
+    const Bytes best = withSetting(E::Best);
+    ASSERT_NE(fast, best);
+    // The process says Best; the call says Fast.
+    ZYNPixelImage* image = Encoded(source, width, height, F::DXT5, E::Fast, 0);
+    EXPECT_EQ(PixelsOf(image), fast);
+    image->Release();
+    // The choice lasts for that one call only.
+    EXPECT_EQ(withSetting(E::Best), best);
+    ZYNPixelImage::SetBlockEncoding(E::Normal);
+}
+
+}  // namespace
