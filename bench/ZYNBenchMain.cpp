@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <squish.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,16 @@ public:
     const std::string& DdsPath() {
         return LazyFile(m_ddsPath, "r1.dds", [this] { return Rgba(); });
     }
+    // The inputs of the fresh-process figures, as files.
+    const std::string& Dxt5Path() {
+        return LazyFile(m_dxt5Path, "r3_dxt5.dds", [this] { return Dxt5(); });
+    }
+    const std::string& Dxt1CubePath() {
+        return LazyFile(m_dxt1CubePath, "r3_dxt1_cube.dds", [this] { return Dxt1Cube(); });
+    }
+    const std::string& VolumePath() {
+        return LazyFile(m_volumePath, "v256.dds", [this] { return Volume(kVolumeLarge); });
+    }
     const std::string& MngPath(int frames) {
         return LazyFile(frames == kFrames ? m_mngPath : m_mngDoublePath, frames == kFrames ? "m1.mng" : "m2.mng",
                         [this, frames] { return MakeMNG(kFrameSide, kFrameSide, UniqueFrames(), frames, 100); });
@@ -150,11 +161,17 @@ private:
     Bytes m_rgba, m_rgb, m_dxt5, m_dxt1Cube, m_volumeSmall, m_volumeLarge, m_dxt1Blocks, m_dxt5Blocks;
     std::vector<Bytes> m_uniqueFrames, m_pngFrames;
     std::filesystem::path m_directory;
-    std::string m_ddsPath, m_mngPath, m_mngDoublePath;
+    std::string m_ddsPath, m_dxt5Path, m_dxt1CubePath, m_volumePath, m_mngPath, m_mngDoublePath;
     bool m_keepFiles = false;
 };
 
 Inputs* g_inputs = nullptr;
+
+std::string MiB(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
@@ -407,6 +424,28 @@ void BM_ChangeFormat(benchmark::State& state, ZYNPixelImageFormat format) {
     }
 }
 
+// The whole 4096^2 DXT5 chain turned into RGBA in place: every level
+// decoded into a fresh block, as a user's ChangeFormat does.
+void BM_ChangeFormatChain(benchmark::State& state, Bytes& dds) {
+    for (auto _ : state) {
+        ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 1);
+        if (!texture) {
+            state.SkipWithError("the DXT5 chain did not load");
+            break;
+        }
+        auto t0 = Clock::now();
+        int result = texture->ChangeFormat(ZYNPixelImageFormat::RGBA);
+        auto t1 = Clock::now();
+        const bool ok = result == 0 && texture->GetFormat() == ZYNPixelImageFormat::RGBA;
+        texture->Release();
+        if (!ok) {
+            state.SkipWithError("ChangeFormat of the chain to RGBA failed");
+            break;
+        }
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+}
+
 // libsquish as packaged here decodes with OpenMP threads. ChangeFormat runs
 // on the caller's thread, so the target compares with one thread; the run
 // with libsquish's default thread count is shown beside it. The OpenMP
@@ -442,6 +481,162 @@ void BM_SquishDecompress(benchmark::State& state, ZYNPixelImageFormat format, in
         state.SetIterationTime(Seconds(t0, Clock::now()));
     }
     SetSquishThreads(0);
+}
+
+// ---- Measurements in a fresh process ------------------------------------------
+
+// A fresh process is this program run again (exec, not fork): glibc's heap
+// has never held a block, its thresholds are its defaults, and no page of a
+// texture was ever mapped, as in a user's process. One measurement a process.
+//
+//   zyn_bench --fresh load PATH   prints the seconds of CreateTextureFromDDSFile
+//   zyn_bench --fresh read PATH   prints the seconds of fread into a fresh huge-page block
+//   zyn_bench --fresh save PATH   loads PATH, then prints the seconds of the first
+//                                 SaveTextureIntoDDSBuffer and the median of 7 more
+constexpr int kWarmSaves = 7;
+
+int RunFreshChild(const std::string& mode, const char* path) {
+    if (mode == "load") {
+        const ZYNUnicodeString name(path);
+        auto t0 = Clock::now();
+        ZYNTexturePixelImage* texture = CreateTextureFromDDSFile(name, 0);
+        auto t1 = Clock::now();
+        if (!texture) return 1;
+        std::printf("%.9f\n", Seconds(t0, t1));
+        texture->Release();
+        return 0;
+    }
+    if (mode == "read") {
+        std::error_code error;
+        const std::size_t size = std::filesystem::file_size(path, error);
+        if (error || size == 0) return 1;
+        auto t0 = Clock::now();
+        unsigned char* block = AllocateHugePageBlock(size);
+        std::FILE* file = block ? std::fopen(path, "rb") : nullptr;
+        std::size_t got = 0;
+        if (file) {
+            std::setvbuf(file, nullptr, _IONBF, 0);
+            got = std::fread(block, 1, size, file);
+            std::fclose(file);
+        }
+        auto t1 = Clock::now();
+        std::free(block);
+        if (got != size) return 1;
+        std::printf("%.9f\n", Seconds(t0, t1));
+        return 0;
+    }
+    if (mode == "save") {
+        ZYNTexturePixelImage* texture = CreateTextureFromDDSFile(ZYNUnicodeString(path), 1);
+        if (!texture) return 1;
+        std::vector<double> saves;
+        for (int i = 0; i <= kWarmSaves; ++i) {
+            unsigned char* out = nullptr;
+            int size = 0;
+            auto t0 = Clock::now();
+            HRESULT result = SaveTextureIntoDDSBuffer(texture, &out, &size);
+            auto t1 = Clock::now();
+            std::free(out);
+            if (result != S_OK) break;
+            saves.push_back(Seconds(t0, t1));
+        }
+        texture->Release();
+        if (saves.size() != kWarmSaves + 1) return 1;
+        std::vector<double> warm(saves.begin() + 1, saves.end());
+        std::sort(warm.begin(), warm.end());
+        std::printf("%.9f %.9f\n", saves[0], warm[warm.size() / 2]);
+        return 0;
+    }
+    return 2;
+}
+
+// Runs this program with --fresh mode path and reads the numbers it prints;
+// false when it could not run or failed.
+bool RunFresh(const std::string& mode, const std::string& path, std::vector<double>& values) {
+    values.clear();
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return false;
+    self[length] = '\0';
+    int channel[2];
+    if (::pipe(channel) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    std::string flag = "--fresh", modeArg = mode, pathArg = path;
+    char* argv[] = {self, flag.data(), modeArg.data(), pathArg.data(), nullptr};
+    pid_t child = 0;
+    std::fflush(nullptr);
+    const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(channel[1]);
+    std::string text;
+    if (spawned == 0) {
+        char chunk[256];
+        ssize_t got;
+        while ((got = ::read(channel[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    if (spawned != 0) return false;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    const char* cursor = text.c_str();
+    char* end = nullptr;
+    for (double value = std::strtod(cursor, &end); end != cursor; value = std::strtod(cursor, &end)) {
+        values.push_back(value);
+        cursor = end;
+    }
+    return !values.empty();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return NAN;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The fresh-process figures of one input: 7 processes each, the load and
+// its file floor interleaved so that a slow spell of the machine hits both.
+struct FreshLoad {
+    std::string name;     // memcpy reference of the same bytes
+    std::string what;
+    std::vector<double> loads, reads;
+};
+
+struct FreshFigures {
+    std::vector<FreshLoad> loads;
+    std::vector<double> firstOverWarmSave;  // per process
+    std::vector<double> firstSaves;
+    bool ran = false;
+};
+
+FreshFigures MeasureFresh(Inputs& in, int processes) {
+    FreshFigures figures;
+    figures.ran = true;
+    struct Input {
+        const std::string* path;
+        std::string reference, what;
+    };
+    const Input inputs[] = {
+        {&in.DdsPath(), "memcpy_warm/R1", "RGBA 4096^2 + mips (" + MiB(Inputs::RgbaPayload()) + ")"},
+        {&in.VolumePath(), "memcpy_warm/V256", "RGBA volume 256^3 (" + MiB(Inputs::VolumeBytes(kVolumeLarge) - 128) + ")"},
+        {&in.Dxt1CubePath(), "memcpy_warm/R3_dxt1_cube", "DXT1 cube 1024 + mips (" + MiB(Inputs::Dxt1CubePayload()) + ")"},
+        {&in.Dxt5Path(), "memcpy_warm/R3_dxt5", "DXT5 4096^2 + mips (" + MiB(Inputs::Dxt5Payload()) + ")"},
+    };
+    for (const Input& input : inputs) figures.loads.push_back({input.reference, input.what, {}, {}});
+    std::vector<double> values;
+    for (int round = 0; round < processes; ++round) {
+        for (std::size_t i = 0; i < figures.loads.size(); ++i) {
+            if (RunFresh("load", *inputs[i].path, values)) figures.loads[i].loads.push_back(values[0]);
+            if (RunFresh("read", *inputs[i].path, values)) figures.loads[i].reads.push_back(values[0]);
+        }
+        if (RunFresh("save", in.DdsPath(), values) && values.size() == 2) {
+            figures.firstSaves.push_back(values[0]);
+            figures.firstOverWarmSave.push_back(values[0] / values[1]);
+        }
+    }
+    return figures;
 }
 
 // ---- Measurements in a child process ------------------------------------------
@@ -577,6 +772,7 @@ void RegisterAll(Inputs& in, double minTime) {
     memcpyWarm("memcpy_warm/R3_dxt5", Inputs::Dxt5Payload());
     memcpyWarm("memcpy_warm/R3_dxt1_cube", Inputs::Dxt1CubePayload());
     memcpyWarm("memcpy_warm/W1", Inputs::RgbaPayload() + 128);
+    memcpyWarm("memcpy_warm/V256", Inputs::VolumeBytes(kVolumeLarge) - 128);
     for (int slices : {kVolumeSmall, kVolumeLarge}) {
         const std::size_t bytes = Inputs::VolumeBytes(slices);
         Register("memcpy_warm/W2_" + std::to_string(slices), [bytes](benchmark::State& s) {
@@ -613,6 +809,8 @@ void RegisterAll(Inputs& in, double minTime) {
     Register("M1/png_decode_200", [](benchmark::State& s) { BM_DecodePNGStreams(s); }, minTime);
     Register("M2/mng_400", [](benchmark::State& s) { BM_LoadMNG(s, 2 * kFrames); }, minTime);
 
+    Register("D2/change_format_dxt5_chain", [&in](benchmark::State& s) { BM_ChangeFormatChain(s, in.Dxt5()); },
+             minTime);
     Register("D1/change_format_dxt1", [](benchmark::State& s) { BM_ChangeFormat(s, ZYNPixelImageFormat::DXT1); }, minTime);
     Register("D1/squish_dxt1", [](benchmark::State& s) { BM_SquishDecompress(s, ZYNPixelImageFormat::DXT1, 1); }, minTime);
     Register("D1/change_format_dxt5", [](benchmark::State& s) { BM_ChangeFormat(s, ZYNPixelImageFormat::DXT5); }, minTime);
@@ -627,17 +825,36 @@ void RegisterAll(Inputs& in, double minTime) {
     }
 }
 
-std::string MiB(std::size_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
-}
-
 double g_coldHeapCube = NAN;
 
 std::string DecodeCheck(ZYNPixelImageFormat format) {
     auto found = g_decodeChecks.find(format);
     return found == g_decodeChecks.end() ? "not checked" : found->second;
+}
+
+void BuildFreshLines(Table& table, const ResultCollector& results, const FreshFigures& fresh) {
+    if (!fresh.ran) return;
+    for (const FreshLoad& load : fresh.loads) {
+        const double memcpy = results.Median(load.name);
+        const double median = Median(load.loads);
+        char note[160];
+        std::snprintf(note, sizeof note, "%.2f ms; file floor %.2f; slowest %.2fx the median; %zu processes",
+                      median * 1e3, Median(load.reads) / memcpy,
+                      load.loads.empty() ? NAN : *std::max_element(load.loads.begin(), load.loads.end()) / median,
+                      load.loads.size());
+        table.Value("C1", "fresh process, DDS file " + load.what + " / warm memcpy", median / memcpy, 2.0, note);
+    }
+    char note[160];
+    std::snprintf(note, sizeof note, "first save %.2f ms; %zu processes", Median(fresh.firstSaves) * 1e3,
+                  fresh.firstSaves.size());
+    table.Value("C2", "fresh process, first save of R1 into a buffer / later saves", Median(fresh.firstOverWarmSave),
+                3.0, note);
+}
+
+void BuildSpreadLine(Table& table, const ResultCollector& results) {
+    std::string name;
+    const double worst = results.WorstSpread(name);
+    table.Value("S1", "slowest repetition / median, worst figure", worst, 3.0, name);
 }
 
 void BuildTable(Table& table, const PeakMemory& peak) {
@@ -680,6 +897,8 @@ void BuildTable(Table& table, const PeakMemory& peak) {
         table.Relative("D1", "  libsquish DXT5 with " + threads + " OpenMP threads / ChangeFormat",
                        "D1/squish_dxt5_threads", {"D1/change_format_dxt5"});
     }
+    table.AtMost("D2", "ChangeFormat DXT5 4096^2 + mips -> RGBA vs memcpy of the RGBA bytes", "D2/change_format_dxt5_chain",
+                 {"memcpy_warm/R1"}, 4.0);
     table.Value("P1", "peak memory of R1 / pixel bytes (with the DDS buffer)", peak.withInput, 2.2, peak.note);
     table.Value("P1", "  the load alone, above the DDS buffer", peak.loadOnly, NAN, "");
 }
@@ -687,6 +906,7 @@ void BuildTable(Table& table, const PeakMemory& peak) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--fresh") == 0) return RunFreshChild(argv[2], argv[3]);
     bool quick = false;
     bool keepFiles = false;
     bool peakMemory = true;
@@ -746,9 +966,13 @@ int main(int argc, char** argv) {
         ResultCollector collector;
         benchmark::RunSpecifiedBenchmarks(&collector);
         benchmark::Shutdown();
+        FreshFigures fresh;
+        if (peakMemory) fresh = MeasureFresh(inputs, quick ? 3 : 7);
 
         Table table(collector);
         BuildTable(table, peak);
+        BuildFreshLines(table, collector, fresh);
+        BuildSpreadLine(table, collector);
         table.Print(stdout);
         if (!markdownPath.empty()) {
             if (std::FILE* markdown = std::fopen(markdownPath.c_str(), "w")) {

@@ -53,6 +53,20 @@ double ResultCollector::Median(const std::string& name) const {
     return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
 }
 
+double ResultCollector::WorstSpread(std::string& name) const {
+    double worst = NAN;
+    for (const auto& [benchmark, seconds] : m_seconds) {
+        const double median = Median(benchmark);
+        if (seconds.empty() || !(median > 0)) continue;
+        const double spread = *std::max_element(seconds.begin(), seconds.end()) / median;
+        if (std::isnan(worst) || spread > worst) {
+            worst = spread;
+            name = benchmark;
+        }
+    }
+    return worst;
+}
+
 std::string ResultCollector::Error(const std::string& name) const {
     auto found = m_errors.find(name);
     if (found != m_errors.end()) return found->second;

@@ -23,6 +23,9 @@ public:
     // benchmark did not run or reported an error.
     double Median(const std::string& name) const;
     std::string Error(const std::string& name) const;
+    // The largest ratio of a benchmark's slowest repetition to its median,
+    // over every benchmark that ran; name tells which. NaN when none ran.
+    double WorstSpread(std::string& name) const;
 
 private:
     std::map<std::string, std::vector<double>> m_seconds;

@@ -66,7 +66,7 @@ Image* NewImageOver(Buffer& pixels, Arguments... arguments) {
 
 }  // namespace
 
-void ZYNVizDDSInterpreter::FreeDeleter::operator()(unsigned char* pixels) const { std::free(pixels); }
+void ZYNVizDDSInterpreter::FreeDeleter::operator()(unsigned char* pixels) const { ZYNFreePixels(pixels); }
 
 ZYNVizDDSInterpreter::ZYNVizDDSInterpreter() = default;
 
@@ -424,6 +424,8 @@ int ZYNVizDDSInterpreter::BuildTexture(ZYNTexturePixelImage*& texture) {
                         SourceNoun(), static_cast<unsigned long long>(available));
         if (!CheckSurfaceLimits()) return 0;
     }
+    // All the texture's surfaces from one huge-page block.
+    ZYNPixelBlockScope block(static_cast<std::size_t>(bytes));
     return d.kind == ZYNTexturePixelImageType::Simple ? BuildSimple(texture) : BuildComposite(texture);
 }
 

@@ -206,7 +206,7 @@ ZYNPixelImage::ZYNPixelImage(int width, int height, ZYNPixelImageFormat format, 
         if (size)
             m_pixels = pixels;
         else
-            std::free(pixels);
+            ZYNFreePixels(pixels);
     } else if (mode == ZYNDeallocatePixels::KeptByGiver) {
         if (size) {
             m_pixels = pixels;
@@ -252,7 +252,7 @@ ZYNPixelImage& ZYNPixelImage::operator=(const ZYNPixelImage& other) {
 ZYNPixelImage::~ZYNPixelImage() { ReleasePixels(); }
 
 void ZYNPixelImage::ReleasePixels() {
-    if (m_pixels && m_ownership != ZYNDeallocatePixels::KeptByGiver) std::free(m_pixels);
+    if (m_pixels && m_ownership != ZYNDeallocatePixels::KeptByGiver) ZYNFreePixels(m_pixels);
     m_pixels = nullptr;
     m_ownership = ZYNDeallocatePixels::TakeOver;
     m_knownBlack = false;
@@ -333,7 +333,7 @@ int ZYNPixelImage::UnStreamRecord(ZYNStreamer& streamer) {
             return 0;
         }
         if (!streamer.ReadBytes(pixels, byteCount)) {
-            std::free(pixels);
+            ZYNFreePixels(pixels);
             return 0;
         }
     }
@@ -490,7 +490,7 @@ int ZYNPixelImage::Modify(int width, int height, ZYNPixelImageFormat format, uns
     if (m_readOnly || !pixels || size == 0) {
         // A buffer handed over is the image's even when it cannot be used
         // (unless it is the image's own buffer handed back).
-        if (takeOver && pixels && pixels != m_pixels) std::free(pixels);
+        if (takeOver && pixels && pixels != m_pixels) ZYNFreePixels(pixels);
         return 1;
     }
     unsigned char* adopted = pixels;
@@ -650,7 +650,7 @@ int ZYNPixelImage::WriteToFile(const ZYNString& formatName, const ZYNString& pat
         pixels = converted;
     }
     bool ok = ZYNPNG::WriteFile(path.CastToCharPtr(), pixels, m_width, m_height, written);
-    std::free(converted);
+    ZYNFreePixels(converted);
     return ok ? 0 : 1;
 }
 
@@ -679,7 +679,7 @@ ZYNPixelImage* ReadMemoryPNGPixelImage(const unsigned char* bytes, std::size_t s
     ZYNPixelImage* image =
         new ZYNPixelImage(picture.width, picture.height, picture.format, picture.pixels, ZYNDeallocatePixels::TakeOver);
     if (!image) {
-        std::free(picture.pixels);
+        ZYNFreePixels(picture.pixels);
         return nullptr;
     }
     if (!image->GetPixelsToRead()) {

@@ -30,8 +30,8 @@ enum class ZYNTexturePixelImageType : int {
 
 // Who frees a pixel buffer handed to an image.
 enum class ZYNDeallocatePixels : int {
-    // The image takes the buffer over and frees it with free(); the buffer
-    // must come from malloc, calloc or ZYNAllocatePixels.
+    // The image takes the buffer over and frees it with ZYNFreePixels; the
+    // buffer must come from malloc, calloc or ZYNAllocatePixels.
     TakeOver = 0,
     // The image copies the pixels; the giver keeps its buffer.
     Copy = 1,
