@@ -1,0 +1,61 @@
+#ifndef ZYN_BC6H_CODEC_H
+#define ZYN_BC6H_CODEC_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Internal/ZYNBlockSurface.h"
+#include "ZYNVizExport.h"
+
+// BC6H blocks: 16 bytes of HDR RGB in one of 14 modes, unsigned (UF16) or
+// signed (SF16), decoded bit for bit as the format defines them into half
+// floats (IEEE 754 binary16 bit patterns), three a texel: red, green, blue.
+// The reserved mode codes (19, 23, 27, 31) decode to 0.0 in every channel.
+// Unsigned blocks never yield a negative half; no block yields an infinity
+// or a NaN except from the largest endpoint codes, as on a GPU.
+// Exported for the tests and fuzz targets; the header is not installed.
+namespace ZYNBlocks {
+
+inline constexpr int BC6HBlockBytes = 16;
+
+// Endpoint fields, endpoint by endpoint: R0, G0, B0 (endpoint 0 of the
+// first region), R1, G1, B1, then the two endpoints of the second region.
+enum BC6HField : std::uint8_t { R0, G0, B0, R1, G1, B1, R2, G2, B2, R3, G3, B3 };
+
+// A run of bits of one field: the stream's next bit goes to bit `from`, the
+// one after towards `to`, one bit position at a time.
+struct BC6HSegment {
+    std::uint8_t field;
+    std::uint8_t from;
+    std::uint8_t to;
+};
+
+struct BC6HMode {
+    std::uint8_t code;           // value of the low 2 or 5 bits
+    std::uint8_t codeBits;       // 2 or 5
+    bool transformed;            // endpoints after the first stored as deltas
+    std::uint8_t partitionBits;  // 5 for two regions, 0 for one
+    std::uint8_t endpointBits;
+    std::uint8_t deltaBits[3];  // bits of the other endpoints, per channel
+    struct {
+        BC6HSegment items[24];
+        std::uint8_t count;
+    } layout;
+};
+inline constexpr int BC6HModeCount = 14;
+extern const BC6HMode BC6HModes[BC6HModeCount];
+
+// The mode a block's first byte names, or null for a reserved code.
+ZYN_VIZ_API const BC6HMode* FindBC6HMode(std::uint8_t firstByte);
+
+// One block into 16 texels of 3 halves (48 values), top row first.
+ZYN_VIZ_API void DecodeBC6HBlock(const std::uint8_t* block, bool isSigned, std::uint16_t texels[48]);
+
+// A surface of blocks in DDS order into width x height pixels of 3 halves
+// in the given row order, cropped to the picture.
+ZYN_VIZ_API void DecodeBC6H(const std::uint8_t* blocks, int width, int height, bool isSigned, ZYNPixelRowOrder order,
+                            std::uint16_t* pixels);
+
+}  // namespace ZYNBlocks
+
+#endif

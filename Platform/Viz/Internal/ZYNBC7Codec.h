@@ -1,0 +1,44 @@
+#ifndef ZYN_BC7_CODEC_H
+#define ZYN_BC7_CODEC_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Internal/ZYNBlockSurface.h"
+#include "ZYNVizExport.h"
+
+// BC7 blocks: 16 bytes of RGBA8 in one of 8 modes, decoded bit for bit as
+// the format defines them (partitions, rotations, index selection, p-bits).
+// A block whose first byte is 0 names no mode and decodes to transparent
+// black (0, 0, 0, 0). Exported for the tests and fuzz targets; the header
+// is not installed.
+namespace ZYNBlocks {
+
+inline constexpr int BC7BlockBytes = 16;
+
+// The fields of each mode, in the order they follow the mode bits.
+struct BC7Mode {
+    std::uint8_t subsets;
+    std::uint8_t partitionBits;
+    std::uint8_t rotationBits;
+    std::uint8_t indexSelectionBits;
+    std::uint8_t colourBits;
+    std::uint8_t alphaBits;
+    std::uint8_t endpointPBits;  // one p-bit per endpoint
+    std::uint8_t sharedPBits;    // one p-bit per subset
+    std::uint8_t indexBits;
+    std::uint8_t secondaryIndexBits;
+};
+extern const BC7Mode BC7Modes[8];
+
+// One block into 16 RGBA texels (64 bytes), top row first.
+ZYN_VIZ_API void DecodeBC7Block(const std::uint8_t* block, std::uint8_t texels[64]);
+
+// A surface of blocks in DDS order into width x height RGBA pixels in the
+// given row order, cropped to the picture.
+ZYN_VIZ_API void DecodeBC7(const std::uint8_t* blocks, int width, int height, ZYNPixelRowOrder order,
+                           std::uint8_t* pixels);
+
+}  // namespace ZYNBlocks
+
+#endif
