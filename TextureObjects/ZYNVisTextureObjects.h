@@ -58,6 +58,11 @@ ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTexturePixelI
 // but kept frames answers 1 and says why it stopped in reason.
 ZYN_TEXOBJ_API int DiagnoseDDSFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
 ZYN_TEXOBJ_API int DiagnoseMNGFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
+// The writer's counterpart: 1 when SaveTextureIntoDDSFile and
+// SaveTextureIntoDDSBuffer would take the texture (every level, face and
+// slice present and fitting); otherwise 0 with the first refusal in
+// reason. Nothing is written.
+ZYN_TEXOBJ_API int DiagnoseDDSSave(ZYNTexturePixelImage* texture, char* reason, int reasonSize);
 
 }  // extern "C"
 

@@ -1,5 +1,6 @@
 // The exported DDS save functions: each runs one short-lived generator.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ZYNFile.h"
@@ -44,6 +45,22 @@ HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImag
     if (ZYNFileAccess(written->CastToCharPtr(), 0) != 0) return E_FAIL;
     if (ZYNFileAccess(written->CastToCharPtr(), 4) != 0) return E_FAIL;
     return S_OK;
+}
+
+int DiagnoseDDSSave(ZYNTexturePixelImage* texture, char* reason, int reasonSize) {
+    const auto say = [&](const char* text) {
+        if (reason && reasonSize > 0) std::snprintf(reason, static_cast<std::size_t>(reasonSize), "%s", text);
+    };
+    say("");
+    ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
+    if (!generator) {
+        say("there is no memory for the writer");
+        return 0;
+    }
+    generator->SetTexture(texture);
+    if (generator->AnalyzeTexture() && generator->CheckSurfaces()) return 1;
+    say(generator->GetReason());
+    return 0;
 }
 
 }  // extern "C"
