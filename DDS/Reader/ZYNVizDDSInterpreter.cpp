@@ -189,7 +189,9 @@ int ZYNVizDDSInterpreter::ReadHeader() {
     return 1;
 }
 
-int ZYNVizDDSInterpreter::AnalyzeHeader() { return DescribeDDSHeader(m_header, m_description, m_refusal); }
+int ZYNVizDDSInterpreter::AnalyzeHeader() {
+    return DescribeDDSHeader(m_header, m_description, m_refusal, m_source.Remaining());
+}
 
 // ---- Surface shapes ------------------------------------------------------------
 

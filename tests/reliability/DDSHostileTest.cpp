@@ -173,7 +173,9 @@ TEST(DDSPixelFormat, OverlappingMasksConvertEachChannelFromItsOwnBits) {
 
 // A pitch or a first-surface size below what the pixels need would have the
 // converter or a block decoder read past the surface.
-TEST(DDSSizes, PitchAndLinearSizeTooSmallGiveNoTexture) {
+// A pitch or linear size smaller than the pixels is read as the pixels'
+// own size, and then the source must hold that much.
+TEST(DDSSizes, PitchAndLinearSizeTooSmallReadThePixelsSize) {
     struct Case {
         const char* name;
         F format;
@@ -185,7 +187,7 @@ TEST(DDSSizes, PitchAndLinearSizeTooSmallGiveNoTexture) {
         {"pitch one byte short", F::RGB, DDSD_UNCOMPRESSED_FLAGS, 11, 4 * 12},
         {"pitch 1", F::RGBA, DDSD_UNCOMPRESSED_FLAGS, 1, 4 * 16},
         {"pitch from a linear size too small", F::RGB, DDSD_REQUIRED | DDSD_LINEARSIZE, 4 * 11, 4 * 12},
-        {"block linear size one block short", F::DXT1, DDSD_BLOCK_FLAGS, 8, 8},
+        {"block linear size one block short", F::DXT1, DDSD_BLOCK_FLAGS, 8, 16},
         {"block linear size one byte short", F::DXT5, DDSD_BLOCK_FLAGS, 16 * 4 - 1, 16 * 4},
         {"block linear size 1", F::DXT3, DDSD_BLOCK_FLAGS, 1, 16 * 4},
     };
@@ -197,8 +199,12 @@ TEST(DDSSizes, PitchAndLinearSizeTooSmallGiveNoTexture) {
         data.header.dwPitchOrLinearSize = c.pitchOrLinearSize;
         data.Counting(c.dataBytes);
         const Bytes file = data.ToBytes();
-        EXPECT_EQ(LoadBuffer(file), nullptr);
-        EXPECT_EQ(LoadFile(file), nullptr);
+        EXPECT_NE(LoadBuffer(file), nullptr);
+        EXPECT_NE(LoadFile(file), nullptr);
+        data.data.pop_back();
+        const Bytes cut = data.ToBytes();
+        EXPECT_EQ(LoadBuffer(cut), nullptr);
+        EXPECT_EQ(LoadFile(cut), nullptr);
     }
 }
 
