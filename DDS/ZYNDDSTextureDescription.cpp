@@ -343,5 +343,19 @@ ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& d) {
     } else if (volume) {
         h.dwCaps2 = DDSCAPS2_VOLUME;
     }
+    if (d.dx10) {
+        // The pixel format is the DX10 FourCC alone; the extended header
+        // says the rest. A DX10 cube map holds all six faces.
+        h.ddspf = ZYNDDSPixelFormat{ZYNDDSSizes::PixelFormat, DDPF_FOURCC, DDS_FOURCC_DX10, 0, 0, 0, 0, 0};
+        h.hasDX10 = true;
+        const ZYNDXGIFormat dxgi =
+            d.colourSpace == ZYNDDSColourSpace::SRGB && d.format->dxgiSRGB != ZYNDXGIFormat::Unknown ? d.format->dxgiSRGB
+                                                                                                 : d.format->dxgi;
+        h.dx10.dxgiFormat = static_cast<std::uint32_t>(dxgi);
+        h.dx10.resourceDimension = volume ? DDS_DIMENSION_TEXTURE3D : DDS_DIMENSION_TEXTURE2D;
+        h.dx10.miscFlag = cube ? DDS_RESOURCE_MISC_TEXTURECUBE : 0;
+        h.dx10.arraySize = d.arraySize ? d.arraySize : 1;
+        h.dx10.miscFlags2 = 0;
+    }
     return h;
 }

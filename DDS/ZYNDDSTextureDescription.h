@@ -66,7 +66,9 @@ int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& desc
 int DescribeDDSTexture(ZYNTexturePixelImage* texture, ZYNDDSTextureDescription& description,
                        ZYNDDSRefusal& refusal);
 
-// The legacy header of a description, as the writer stores it.
+// The header of a description, as the writer stores it: legacy, or with the
+// extended header when description.dx10 is set (the format's row must then
+// have a DXGI format).
 ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& description);
 
 #endif

@@ -40,6 +40,21 @@ ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNT
 ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** buffer,
                                                 int* size);
 
+// How a save writes the file. The two functions above save with the
+// defaults: a legacy header wherever one describes the texture exactly.
+struct ZYNDDSSaveOptions {
+    // 1: the DX10 extended header for every texture whose format has a DXGI
+    // twin (L, RGBA and the block formats; RGB and LA have none and are
+    // refused). DXT1 comes back from such a file as DXT1A, as BC1 carries
+    // its one bit of alpha.
+    int forceDX10 = 0;
+};
+// The same saves with options; null options are the defaults.
+ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSFileWithOptions(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture,
+                                                         const ZYNDDSSaveOptions* options);
+ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSBufferWithOptions(ZYNTexturePixelImage* texture, unsigned char** buffer,
+                                                           int* size, const ZYNDDSSaveOptions* options);
+
 // An animation read from an MNG file (or a lone PNG) whose path ends in
 // ".mng" or ".MNG", or null.
 ZYN_TEXOBJ_API ZYNVizPixelImageAnimation* CreateAnimationFromMNGFile(const ZYNUnicodeString& path);

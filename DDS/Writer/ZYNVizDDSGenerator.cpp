@@ -192,6 +192,15 @@ int ZYNVizDDSGenerator::AnalyzeTexture() {
     if (!m_texture) return Refuse(ZYNDDSRefusalCode::NoTexture, "there is no texture to save");
     m_pixelFormat = m_texture->GetFormat();
     if (!DescribeDDSTexture(m_texture, m_description, m_refusal)) return 0;
+    // A legacy header describes every texture it can exactly, with the
+    // bytes older readers expect; the extended header only when asked.
+    if (m_forceDX10) {
+        if (m_description.format->dxgi == ZYNDXGIFormat::Unknown)
+            return Refuse(ZYNDDSRefusalCode::UnwritableFormat,
+                          "%s pixels have no DXGI format, so they cannot have a DX10 header",
+                          m_description.format->name);
+        m_description.dx10 = true;
+    }
     m_analysed = true;
     return 1;
 }

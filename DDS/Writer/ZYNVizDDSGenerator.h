@@ -54,6 +54,9 @@ public:
     // ---- Pieces of the entry operations, for callers that run stages ----
     // one by one (the texture is only read; no reference is taken).
     void SetTexture(ZYNTexturePixelImage* texture) { m_texture = texture; }
+    // Writes the DX10 extended header even where a legacy header describes
+    // the texture exactly (set before the stages run).
+    void ForceDX10(bool force) { m_forceDX10 = force; }
     // Switches to file mode on an already resolved path and creates the file.
     int BeginFileOutput(const ZYNUnicodeString& resolvedPath);
     // Closes the file; 0 when buffered bytes could not be written.
@@ -143,6 +146,7 @@ private:
     ZYNDDSHeader m_header{};
     ZYNPixelImageFormat m_pixelFormat = ZYNPixelImageFormat::Other;
     bool m_analysed = false;
+    bool m_forceDX10 = false;
     ZYNDDSRefusal m_refusal;
     ZYNTexturePixelImage* m_texture = nullptr;  // not owned
     // Set while CheckSurfaces walks: surfaces are checked, not emitted.
