@@ -74,13 +74,11 @@ ZYNVizDDSGenerator::~ZYNVizDDSGenerator() {
 // ---- Entry operations ---------------------------------------------------
 
 int ZYNVizDDSGenerator::Refuse(ZYNDDSRefusalCode code, const char* format, ...) {
-    if (m_refusal.IsSet()) return 0;
-    char sentence[sizeof m_refusal.sentence];
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(sentence, sizeof sentence, format, arguments);
+    m_refusal.SetV(code, format, arguments);
     va_end(arguments);
-    return m_refusal.Set(code, "%s", sentence);
+    return 0;
 }
 
 int ZYNVizDDSGenerator::RunStages() {
@@ -303,90 +301,81 @@ const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surfa
                                              "NegativeY", "PositiveZ", "NegativeZ"};
     const ZYNDDSTextureDescription& d = m_description;
     const ZYNViz_CubeMap orientation = static_cast<ZYNViz_CubeMap>(surface.face);
-    const ZYNPixelImage* image = nullptr;
-    const auto fits = [&](const ZYNPixelImage* candidate, std::uint32_t w, std::uint32_t h, const char* what,
-                          std::uint32_t position) -> bool {
-        if (!candidate)
-            return Refuse(ZYNDDSRefusalCode::MissingImage, "%s %u is missing", what, position);
-        if (!HasLevelSize(candidate, w, h)) {
-            int cw = 0, ch = 0;
-            candidate->GetSize(cw, ch);
-            return Refuse(ZYNDDSRefusalCode::WrongSize, "%s %u is %d x %d pixels, not %u x %u", what, position, cw,
-                          ch, w, h);
+    // The candidate when it is there with exactly the size w x h and the
+    // texture's format; null, refused by name, otherwise. A face whose
+    // format was changed after it was added would be coded with the wrong
+    // layout, so faces and slices are held to the texture's format too.
+    const auto fitting = [&](const ZYNPixelImage* candidate, std::uint32_t w, std::uint32_t h, const char* what,
+                             std::uint32_t position) -> const ZYNPixelImage* {
+        if (!candidate) {
+            Refuse(ZYNDDSRefusalCode::MissingImage, "%s %u is missing", what, position);
+            return nullptr;
         }
-        return true;
+        int cw = 0, ch = 0;
+        candidate->GetSize(cw, ch);
+        if (!HasLevelSize(candidate, w, h)) {
+            Refuse(ZYNDDSRefusalCode::WrongSize, "%s %u is %d x %d pixels, not %u x %u", what, position, cw, ch, w, h);
+            return nullptr;
+        }
+        if (!HasFormat(candidate)) {
+            Refuse(ZYNDDSRefusalCode::WrongFormat, "%s %u has format %d, not the texture's %d", what, position,
+                   static_cast<int>(candidate->GetFormat()), static_cast<int>(m_pixelFormat));
+            return nullptr;
+        }
+        return candidate;
     };
-    const auto sameFormat = [&](const ZYNPixelImage* candidate, const char* what, std::uint32_t position) -> bool {
-        if (HasFormat(candidate)) return true;
-        return Refuse(ZYNDDSRefusalCode::WrongFormat, "%s %u has format %d, not the texture's %d", what, position,
-                      static_cast<int>(candidate->GetFormat()), static_cast<int>(m_pixelFormat));
+    const auto level = [&](const ZYNPixelImage* candidate) {
+        return fitting(candidate, surface.width, surface.height, "level", surface.level + 1);
     };
+    if (IsDDSCubeKind(d.kind) && !d.facePresent[surface.face]) {
+        Refuse(ZYNDDSRefusalCode::MissingFace, "the cube map has no %s face; a file holds all six",
+               kFaceNames[surface.face]);
+        return nullptr;
+    }
     switch (d.kind) {
         case ZYNTexturePixelImageType::Simple:
             // The texture's own size and format made the header.
             return m_texture;
-        case ZYNTexturePixelImageType::MipMapped: {
-            image = static_cast<ZYNVizTextureWithMipMap*>(m_texture)->GetMipMap(surface.level + 1);
-            if (!fits(image, surface.width, surface.height, "level", surface.level + 1) ||
-                !sameFormat(image, "level", surface.level + 1))
-                return nullptr;
-            return image;
-        }
-        case ZYNTexturePixelImageType::CubeMap: {
-            if (!d.facePresent[surface.face]) {
-                Refuse(ZYNDDSRefusalCode::MissingFace, "the cube map has no %s face; a file holds all six",
-                       kFaceNames[surface.face]);
-                return nullptr;
-            }
-            image = static_cast<ZYNVizCubicEnvMap*>(m_texture)->GetFace(orientation);
-            // A face whose format was changed after it was added would be coded
-            // with the wrong layout, so its format is held to the map's too.
-            if (!fits(image, d.width, d.height, "face", surface.face) || !sameFormat(image, "face", surface.face))
-                return nullptr;
-            return image;
-        }
+        case ZYNTexturePixelImageType::MipMapped:
+            return level(static_cast<ZYNVizTextureWithMipMap*>(m_texture)->GetMipMap(surface.level + 1));
+        case ZYNTexturePixelImageType::CubeMap:
+            return fitting(static_cast<ZYNVizCubicEnvMap*>(m_texture)->GetFace(orientation), d.width, d.height,
+                           "face", surface.face);
         case ZYNTexturePixelImageType::CubeMapMipMapped: {
-            if (!d.facePresent[surface.face]) {
-                Refuse(ZYNDDSRefusalCode::MissingFace, "the cube map has no %s face; a file holds all six",
-                       kFaceNames[surface.face]);
+            ZYNVizFaceWithMipMap* face = static_cast<ZYNVizCubicEnvMapWithMipMap*>(m_texture)->GetFace(orientation);
+            if (!face) {
+                Refuse(ZYNDDSRefusalCode::MissingImage, "the %s face is missing", kFaceNames[surface.face]);
                 return nullptr;
             }
-            ZYNVizFaceWithMipMap* face = static_cast<ZYNVizCubicEnvMapWithMipMap*>(m_texture)->GetFace(orientation);
-            if (!fits(face, d.width, d.height, "face", surface.face)) return nullptr;
+            if (!HasLevelSize(face, d.width, d.height)) {
+                Refuse(ZYNDDSRefusalCode::WrongSize, "the %s face is not %u x %u pixels", kFaceNames[surface.face],
+                       d.width, d.height);
+                return nullptr;
+            }
             if (face->GetMipMapCount() != d.levels) {
                 Refuse(ZYNDDSRefusalCode::WrongChainLength, "the %s face holds %u levels, not %u",
                        kFaceNames[surface.face], face->GetMipMapCount(), d.levels);
                 return nullptr;
             }
-            image = face->GetMipMap(surface.level + 1);
-            if (!fits(image, surface.width, surface.height, "level", surface.level + 1) ||
-                !sameFormat(image, "level", surface.level + 1))
-                return nullptr;
-            return image;
+            return level(face->GetMipMap(surface.level + 1));
         }
-        case ZYNTexturePixelImageType::Volume: {
-            image = static_cast<ZYNVizVolumeTexture*>(m_texture)->GetSlice(surface.slice + 1);
-            if (!fits(image, d.width, d.height, "slice", surface.slice + 1) ||
-                !sameFormat(image, "slice", surface.slice + 1))
-                return nullptr;
-            return image;
-        }
+        case ZYNTexturePixelImageType::Volume:
+            return fitting(static_cast<ZYNVizVolumeTexture*>(m_texture)->GetSlice(surface.slice + 1), d.width,
+                           d.height, "slice", surface.slice + 1);
         case ZYNTexturePixelImageType::VolumeMipMapped: {
             ZYNVizSliceWithMipMap* slice =
                 static_cast<ZYNVizVolumeTextureWithMipMap*>(m_texture)->GetSlice(surface.slice + 1);
-            if (!fits(slice, d.width, d.height, "slice", surface.slice + 1) ||
-                !sameFormat(slice, "slice", surface.slice + 1))
-                return nullptr;
+            if (!fitting(slice, d.width, d.height, "slice", surface.slice + 1)) return nullptr;
             // Level m of the volume holds slices 1 to d_m, d_0 being the slice
             // count; slice k therefore carries a chain of the first m levels
             // for which k > d_m, or of all of them.
             if (surface.level == 0) {
                 std::uint32_t chain = d.levels;
                 std::uint32_t depth = d.slices;
-                for (std::uint32_t level = 1; level <= d.levels; ++level) {
+                for (std::uint32_t l = 1; l <= d.levels; ++l) {
                     depth = DDSNextLevelExtent(depth);
                     if (surface.slice + 1 > depth) {
-                        chain = level;
+                        chain = l;
                         break;
                     }
                 }
@@ -396,11 +385,7 @@ const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surfa
                     return nullptr;
                 }
             }
-            image = slice->GetMipMap(surface.level + 1);
-            if (!fits(image, surface.width, surface.height, "level", surface.level + 1) ||
-                !sameFormat(image, "level", surface.level + 1))
-                return nullptr;
-            return image;
+            return level(slice->GetMipMap(surface.level + 1));
         }
     }
     return nullptr;
