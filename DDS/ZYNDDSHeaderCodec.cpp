@@ -57,11 +57,9 @@ int DecodeDDSHeader(const unsigned char* bytes, std::size_t available, const cha
     if (header.dwSize != ZYNDDSSizes::Header)
         return refusal.Set(ZYNDDSRefusalCode::HeaderSize, "the header size dwSize is %u instead of 124",
                            header.dwSize);
+    // Flags that writers leave out (DDSD_CAPS, DDSD_PIXELFORMAT, even all of
+    // them) say nothing the fields do not: the description notes them.
     if (!field(O::Flags, header.dwFlags, "dwFlags")) return 0;
-    if ((header.dwFlags & DDSD_REQUIRED) != DDSD_REQUIRED)
-        return refusal.Set(ZYNDDSRefusalCode::HeaderFlags,
-                           "the header flags 0x%X lack one of DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH and DDSD_PIXELFORMAT",
-                           header.dwFlags);
     if (!field(O::Height, header.dwHeight, "dwHeight") || !field(O::Width, header.dwWidth, "dwWidth") ||
         !field(O::PitchOrLinearSize, header.dwPitchOrLinearSize, "dwPitchOrLinearSize") ||
         !field(O::Depth, header.dwDepth, "dwDepth") || !field(O::MipMapCount, header.dwMipMapCount, "dwMipMapCount"))
@@ -88,8 +86,6 @@ int DecodeDDSHeader(const unsigned char* bytes, std::size_t available, const cha
         !field(O::Masks + 8, pf.dwBBitMask, "ddspf.dwBBitMask") || !field(O::Masks + 12, pf.dwABitMask, "ddspf.dwABitMask"))
         return 0;
     if (!field(O::Caps, header.dwCaps, "dwCaps")) return 0;
-    if (!(header.dwCaps & DDSCAPS_TEXTURE))
-        return refusal.Set(ZYNDDSRefusalCode::NoTextureCap, "the capabilities 0x%X lack DDSCAPS_TEXTURE", header.dwCaps);
     if (!field(O::Caps2, header.dwCaps2, "dwCaps2")) return 0;
     if (!have(O::Caps3, ZYNDDSSizes::HeaderTail))
         return refusal.Set(ZYNDDSRefusalCode::ShortHeader, "the %s ends inside the header, in dwCaps3 to dwReserved2",

@@ -3,8 +3,7 @@
 
 // The header codec: the bytes after the magic to a ZYNDDSHeader value and
 // back, as pure functions over memory. Decoding checks what makes bytes a
-// header at all (size fields, required flags, pixel-format flags that
-// cannot go together); what the fields describe is the texture
+// header at all (size fields, pixel-format flags that cannot go together); what the fields describe is the texture
 // description's business (ZYNDDSTextureDescription).
 
 #include <cstddef>

@@ -4,12 +4,17 @@
 #include <cstdio>
 
 int ZYNDDSRefusal::Set(ZYNDDSRefusalCode refusalCode, const char* format, ...) {
-    if (code != ZYNDDSRefusalCode::None) return 0;
-    code = refusalCode;
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(sentence, sizeof sentence, format, arguments);
+    SetV(refusalCode, format, arguments);
     va_end(arguments);
+    return 0;
+}
+
+int ZYNDDSRefusal::SetV(ZYNDDSRefusalCode refusalCode, const char* format, std::va_list arguments) {
+    if (code != ZYNDDSRefusalCode::None) return 0;
+    code = refusalCode;
+    std::vsnprintf(sentence, sizeof sentence, format, arguments);
     return 0;
 }
 

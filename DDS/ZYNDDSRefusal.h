@@ -6,6 +6,8 @@
 // involved for people. The first refusal is the cause; later ones only
 // follow from it and are not kept.
 
+#include <cstdarg>
+
 enum class ZYNDDSRefusalCode : int {
     None = 0,
     // ---- Reading ----
@@ -66,6 +68,9 @@ struct ZYNDDSRefusal {
     // Records the refusal unless one is already recorded; answers 0, so
     // that a check can end with "return refusal.Set(...)".
     int Set(ZYNDDSRefusalCode refusalCode, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The same for a worker's own variadic refusal function.
+    int SetV(ZYNDDSRefusalCode refusalCode, const char* format, std::va_list arguments)
+        __attribute__((format(printf, 3, 0)));
     void Clear();
     bool IsSet() const { return code != ZYNDDSRefusalCode::None; }
 };

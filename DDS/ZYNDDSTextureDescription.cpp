@@ -1,5 +1,11 @@
 #include "ZYNDDSTextureDescription.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "ZYNDDSSurfaceIterator.h"
+
 #include "ZYNTexturePixelImage.h"
 #include "ZYNVizCubicEnvMap.h"
 #include "ZYNVizCubicEnvMapWithMipMap.h"
@@ -16,29 +22,88 @@ constexpr std::uint64_t kMaxExtent = ZYNDDSLimits::MaxSurfaceBytes;
 
 std::uint32_t AtLeastOne(std::uint32_t extent) { return extent ? extent : 1; }
 
+// Adds one assumption to the description's note.
+void Assume(ZYNDDSTextureDescription& d, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Assume(ZYNDDSTextureDescription& d, const char* format, ...) {
+    char sentence[160];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(sentence, sizeof sentence, format, arguments);
+    va_end(arguments);
+    const std::size_t used = std::strlen(d.assumed);
+    std::snprintf(d.assumed + used, sizeof d.assumed - used, "%s%s", used ? "; " : "", sentence);
+}
+
 // Level-0 pitch or block size of the legacy header: the header's own value
 // where its flags give one, else what the pixels need.
+// A pitch shorter than the row's pixels, or one holding the whole level's
+// bytes, is a writer's slip: the row's own bytes are taken instead. So is
+// a first block surface smaller than its blocks.
 int LegacySizes(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
     if (header.dwFlags & DDSD_PITCH) d.pitch = header.dwPitchOrLinearSize;
     if (header.dwFlags & DDSD_LINEARSIZE) d.linearSize = header.dwPitchOrLinearSize;
-    if (!IsDDSBlockFormat(*d.format) && d.pitch == 0) {
-        d.pitch = d.linearSize != 0 ? d.linearSize / d.height : DDSRowBytes(d.width, d.bitCount);
+    if (!IsDDSBlockFormat(*d.format)) {
+        const std::uint64_t row = DDSRowBytes(d.width, d.bitCount);
+        if (d.pitch == 0) d.pitch = d.linearSize != 0 ? d.linearSize / d.height : row;
         if (d.pitch == 0)
             return refusal.Set(ZYNDDSRefusalCode::ZeroPitch, "the rows of the %s pixels have a pitch of 0 bytes",
                                d.format->name);
-    }
-    if (IsDDSBlockFormat(*d.format) && d.linearSize == 0) {
-        d.linearSize = DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes);
+        if (row != 0 && d.pitch < row) {
+            Assume(d, "the pitch of %llu bytes is shorter than a row of %u pixels; %llu bytes were taken",
+                   static_cast<unsigned long long>(d.pitch), d.width, static_cast<unsigned long long>(row));
+            d.pitch = row;
+        } else if (row != 0 && d.height > 1 && d.pitch == row * d.height) {
+            Assume(d, "the pitch of %llu bytes is the whole level's size; rows of %llu bytes were taken",
+                   static_cast<unsigned long long>(d.pitch), static_cast<unsigned long long>(row));
+            d.pitch = row;
+        }
+    } else {
+        const std::uint64_t needed = DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes);
+        if (d.linearSize == 0) d.linearSize = needed;
         if (d.linearSize == 0)
             return refusal.Set(ZYNDDSRefusalCode::ZeroLinearSize, "the first surface of %s blocks has 0 bytes",
                                d.format->name);
+        if (d.linearSize < needed) {
+            Assume(d, "the linear size of %llu bytes is smaller than the %llu bytes of the first surface's blocks",
+                   static_cast<unsigned long long>(d.linearSize), static_cast<unsigned long long>(needed));
+            d.linearSize = needed;
+        }
     }
     return 1;
 }
 
+// Flags writers leave out, which the fields make up for.
+void NoteMissingFlags(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d) {
+    if ((header.dwFlags & DDSD_REQUIRED) != DDSD_REQUIRED)
+        Assume(d, "the header flags 0x%X lack some of DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH and DDSD_PIXELFORMAT; "
+                  "the fields were read as they stand",
+               header.dwFlags);
+    if (!(header.dwCaps & DDSCAPS_TEXTURE))
+        Assume(d, "the capabilities 0x%X lack DDSCAPS_TEXTURE; the file was read as a texture", header.dwCaps);
+}
+
+// A mip count the caps do not announce (no DDSCAPS_MIPMAP, or no
+// DDSCAPS_COMPLEX on a 2D texture or a volume) is taken when the source
+// holds the whole chain: its levels are then in the file.
+void UnannouncedLevels(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, std::uint64_t sourceBytes) {
+    if (IsDDSMipMappedKind(d.kind) || header.dwMipMapCount < 2 || d.arraySize != 1) return;
+    ZYNDDSTextureDescription chain = d;
+    chain.levels = header.dwMipMapCount;
+    chain.kind = IsDDSCubeKind(d.kind)     ? ZYNTexturePixelImageType::CubeMapMipMapped
+                 : IsDDSVolumeKind(d.kind) ? ZYNTexturePixelImageType::VolumeMipMapped
+                                           : ZYNTexturePixelImageType::MipMapped;
+    std::uint64_t surfaces = 0;
+    std::uint64_t bytes = 0;
+    CountDDSSurfaces(chain, surfaces, bytes);
+    if (surfaces == 0 || bytes > sourceBytes) return;
+    Assume(d, "the caps 0x%X do not announce the %u levels of dwMipMapCount, which the file holds; they were read",
+           header.dwCaps, header.dwMipMapCount);
+    d.kind = chain.kind;
+    d.levels = chain.levels;
+}
+
 // The legacy pixel format: luminance, then RGB, then the FourCC codes. The
-// masks are the file's own; an unknown code keeps RGB without masks, which
-// the conversion refuses.
+// masks are the file's own; an unknown code is refused by its name.
 int LegacyFormat(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
     const ZYNDDSPixelFormat& pf = header.ddspf;
     const bool alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) != 0;
@@ -55,7 +120,16 @@ int LegacyFormat(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDS
         if (alpha) d.masks[3] = pf.dwABitMask;
     } else if (pf.dwFlags & DDPF_FOURCC) {
         d.format = FindDDSFormatByFourCC(pf.dwFourCC, alpha);
-        if (!d.format) d.format = FindDDSFormat(ZYNDDSFileFormat::RGB);
+        if (!d.format) {
+            char code[5];
+            for (int i = 0; i < 4; ++i) {
+                const unsigned char c = static_cast<unsigned char>(pf.dwFourCC >> (8 * i));
+                code[i] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+            }
+            code[4] = '\0';
+            return refusal.Set(ZYNDDSRefusalCode::UnsupportedFourCC,
+                               "the FourCC \"%s\" (0x%08X) is not a format the library reads", code, pf.dwFourCC);
+        }
     } else {
         return refusal.Set(ZYNDDSRefusalCode::UnknownPixelFormat,
                            "the pixel format 0x%X is none of luminance, RGB and FourCC", pf.dwFlags);
@@ -158,8 +232,10 @@ bool IsDDSMipMappedKind(ZYNTexturePixelImageType kind) {
     return kind == K::MipMapped || kind == K::CubeMapMipMapped || kind == K::VolumeMipMapped;
 }
 
-int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
+int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal,
+                      std::uint64_t sourceBytes) {
     d = ZYNDDSTextureDescription{};
+    NoteMissingFlags(header, d);
     d.width = AtLeastOne(header.dwWidth);
     d.height = AtLeastOne(header.dwHeight);
     if (header.hasDX10) {
@@ -170,9 +246,11 @@ int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, Z
     if (d.width > kMaxExtent || d.height > kMaxExtent)
         return refusal.Set(ZYNDDSRefusalCode::ImageTooLarge,
                            "the header says %u x %u pixels, more than an image can hold", d.width, d.height);
-    if (header.hasDX10) return 1;
-    if (!LegacySizes(header, d, refusal)) return 0;
-    LegacyKind(header, d);
+    if (!header.hasDX10) {
+        if (!LegacySizes(header, d, refusal)) return 0;
+        LegacyKind(header, d);
+    }
+    UnannouncedLevels(header, d, sourceBytes);
     return 1;
 }
 
@@ -264,6 +342,20 @@ ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& d) {
             if (d.facePresent[face]) h.dwCaps2 |= DDSCubeFaceFlag(face);
     } else if (volume) {
         h.dwCaps2 = DDSCAPS2_VOLUME;
+    }
+    if (d.dx10) {
+        // The pixel format is the DX10 FourCC alone; the extended header
+        // says the rest. A DX10 cube map holds all six faces.
+        h.ddspf = ZYNDDSPixelFormat{ZYNDDSSizes::PixelFormat, DDPF_FOURCC, DDS_FOURCC_DX10, 0, 0, 0, 0, 0};
+        h.hasDX10 = true;
+        const ZYNDXGIFormat dxgi =
+            d.colourSpace == ZYNDDSColourSpace::SRGB && d.format->dxgiSRGB != ZYNDXGIFormat::Unknown ? d.format->dxgiSRGB
+                                                                                                 : d.format->dxgi;
+        h.dx10.dxgiFormat = static_cast<std::uint32_t>(dxgi);
+        h.dx10.resourceDimension = volume ? DDS_DIMENSION_TEXTURE3D : DDS_DIMENSION_TEXTURE2D;
+        h.dx10.miscFlag = cube ? DDS_RESOURCE_MISC_TEXTURECUBE : 0;
+        h.dx10.arraySize = d.arraySize ? d.arraySize : 1;
+        h.dx10.miscFlags2 = 0;
     }
     return h;
 }

@@ -42,6 +42,9 @@ struct ZYNDDSTextureDescription {
     std::uint32_t arraySize = 1;
     ZYNDDSColourSpace colourSpace = ZYNDDSColourSpace::Unknown;
     bool dx10 = false;  // the file has (or is to have) the extended header
+    // What the reader took for granted where the header left a field open
+    // or contradicted its own sizes (sloppy writers); empty when nothing.
+    char assumed[256] = {};
 };
 
 bool IsDDSCubeKind(ZYNTexturePixelImageType kind);
@@ -50,7 +53,11 @@ bool IsDDSMipMappedKind(ZYNTexturePixelImageType kind);
 
 // The reader's side: what a decoded header describes. Refuses a pixel
 // format, size or extended header the library cannot take.
-int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& description, ZYNDDSRefusal& refusal);
+// sourceBytes, the bytes that follow the header, decides what a header
+// leaves open: a mip count the caps do not announce is read when the
+// source holds its whole chain.
+int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& description, ZYNDDSRefusal& refusal,
+                      std::uint64_t sourceBytes = 0);
 
 // The writer's side: the texture's class, format, size and counts. The
 // texture is only read. Refuses what a DDS file of the library cannot hold
@@ -59,7 +66,9 @@ int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& desc
 int DescribeDDSTexture(ZYNTexturePixelImage* texture, ZYNDDSTextureDescription& description,
                        ZYNDDSRefusal& refusal);
 
-// The legacy header of a description, as the writer stores it.
+// The header of a description, as the writer stores it: legacy, or with the
+// extended header when description.dx10 is set (the format's row must then
+// have a DXGI format).
 ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& description);
 
 #endif

@@ -41,6 +41,21 @@ ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNT
 ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** buffer,
                                                 int* size);
 
+// How a save writes the file. The two functions above save with the
+// defaults: a legacy header wherever one describes the texture exactly.
+struct ZYNDDSSaveOptions {
+    // 1: the DX10 extended header for every texture whose format has a DXGI
+    // twin (L, RGBA and the block formats; RGB and LA have none and are
+    // refused). DXT1 comes back from such a file as DXT1A, as BC1 carries
+    // its one bit of alpha.
+    int forceDX10 = 0;
+};
+// The same saves with options; null options are the defaults.
+ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSFileWithOptions(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture,
+                                                         const ZYNDDSSaveOptions* options);
+ZYN_TEXOBJ_API HRESULT SaveTextureIntoDDSBufferWithOptions(ZYNTexturePixelImage* texture, unsigned char** buffer,
+                                                           int* size, const ZYNDDSSaveOptions* options);
+
 // An animation read from an MNG file (or a lone PNG) whose path ends in
 // ".mng" or ".MNG", or null.
 ZYN_TEXOBJ_API ZYNVizPixelImageAnimation* CreateAnimationFromMNGFile(const ZYNUnicodeString& path);
@@ -66,6 +81,11 @@ ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTexturePixelI
 // but kept frames answers 1 and says why it stopped in reason.
 ZYN_TEXOBJ_API int DiagnoseDDSFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
 ZYN_TEXOBJ_API int DiagnoseMNGFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
+// The writer's counterpart: 1 when SaveTextureIntoDDSFile and
+// SaveTextureIntoDDSBuffer would take the texture (every level, face and
+// slice present and fitting); otherwise 0 with the first refusal in
+// reason. Nothing is written.
+ZYN_TEXOBJ_API int DiagnoseDDSSave(ZYNTexturePixelImage* texture, char* reason, int reasonSize);
 
 }  // extern "C"
 

@@ -78,13 +78,11 @@ ZYNVizDDSInterpreter::~ZYNVizDDSInterpreter() = default;
 
 int ZYNVizDDSInterpreter::Fail(ZYNVizDDSReadError error, const char* format, ...) {
     // The first refusal is the cause; later ones only follow from it.
-    if (m_refusal.IsSet()) return 0;
-    char sentence[sizeof m_refusal.sentence];
     std::va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(sentence, sizeof sentence, format, arguments);
+    m_refusal.SetV(error, format, arguments);
     va_end(arguments);
-    return m_refusal.Set(error, "%s", sentence);
+    return 0;
 }
 
 int ZYNVizDDSInterpreter::Refuse(ZYNVizDDSReadError error, const char* sentence) {
@@ -189,7 +187,9 @@ int ZYNVizDDSInterpreter::ReadHeader() {
     return 1;
 }
 
-int ZYNVizDDSInterpreter::AnalyzeHeader() { return DescribeDDSHeader(m_header, m_description, m_refusal); }
+int ZYNVizDDSInterpreter::AnalyzeHeader() {
+    return DescribeDDSHeader(m_header, m_description, m_refusal, m_source.Remaining());
+}
 
 // ---- Surface shapes ------------------------------------------------------------
 

@@ -58,7 +58,8 @@ ZYN_TEXOBJ_API int DiagnoseDDSFile(const ZYNUnicodeString& path, char* reason, i
         return 0;
     }
     ZYNTexturePixelImage* texture = interpreter->ReadFromFile(path);
-    if (!texture) WriteReason(interpreter->GetReason(), reason, reasonSize);
+    // A file that loads says what the reader had to assume, if anything.
+    WriteReason(texture ? interpreter->GetDescription().assumed : interpreter->GetReason(), reason, reasonSize);
     interpreter->Release();
     if (!texture) return 0;
     texture->Release();

@@ -1,9 +1,12 @@
 #include "ZYNVizDDSGenerator.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "ZYNDDSHeaderCodec.h"
 #include "ZYNFile.h"
 #include "ZYNPixelImage.h"
 #include "ZYNTexturePixelImage.h"
@@ -25,55 +28,6 @@
 ZYN_VIZ_IDENTITY(ZYNVizDDSGenerator, ZYNBaseUnknown)
 
 namespace {
-
-// How each pixel format is described in the header. Block formats have a
-// block size and no bytes per pixel; BW is described as L and refused when
-// its surfaces are written.
-struct FormatDescription {
-    ZYNPixelImageFormat format;
-    std::uint32_t bytesPerPixel;
-    std::uint32_t blockBytes;
-    std::uint32_t pixelFormatFlags;
-    std::uint32_t fourCC;
-    std::uint32_t bitCount;
-    std::uint32_t redMask;
-    std::uint32_t greenMask;
-    std::uint32_t blueMask;
-    std::uint32_t alphaMask;
-};
-
-constexpr FormatDescription FormatDescriptions[] = {
-    {ZYNPixelImageFormat::L, 1, 0, DDPF_LUMINANCE, 0, 8, 0xFFu, 0, 0, 0},
-    {ZYNPixelImageFormat::LA, 2, 0, DDPF_LUMINANCE | DDPF_ALPHAPIXELS, 0, 16, 0xFFu, 0, 0, 0xFF00u},
-    {ZYNPixelImageFormat::RGB, 3, 0, DDPF_RGB, 0, 24, 0xFF0000u, 0xFF00u, 0xFFu, 0},
-    {ZYNPixelImageFormat::RGBA, 4, 0, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000u, 0xFF00u, 0xFFu,
-     0xFF000000u},
-    {ZYNPixelImageFormat::BW, 1, 0, DDPF_LUMINANCE, 0, 8, 0xFFu, 0, 0, 0},
-    {ZYNPixelImageFormat::DXT1, 0, DDS_BLOCK_BYTES_DXT1, DDPF_FOURCC, DDS_FOURCC_DXT1, 0, 0, 0, 0, 0},
-    {ZYNPixelImageFormat::DXT1A, 0, DDS_BLOCK_BYTES_DXT1, DDPF_FOURCC | DDPF_ALPHAPIXELS, DDS_FOURCC_DXT1, 0,
-     0, 0, 0, 0},
-    {ZYNPixelImageFormat::DXT3, 0, DDS_BLOCK_BYTES_DXT3_DXT5, DDPF_FOURCC | DDPF_ALPHAPIXELS, DDS_FOURCC_DXT3,
-     0, 0, 0, 0, 0},
-    {ZYNPixelImageFormat::DXT5, 0, DDS_BLOCK_BYTES_DXT3_DXT5, DDPF_FOURCC | DDPF_ALPHAPIXELS, DDS_FOURCC_DXT5,
-     0, 0, 0, 0, 0},
-};
-
-// Null for Other and for values outside the enumeration.
-const FormatDescription* DescribeFormat(ZYNPixelImageFormat format) {
-    for (const FormatDescription& description : FormatDescriptions)
-        if (description.format == format) return &description;
-    return nullptr;
-}
-
-bool IsBlockFormat(const FormatDescription& description) {
-    return description.blockBytes != 0;
-}
-
-// ((w + 3) >> 2) x ((h + 3) >> 2) x block bytes, modulo 2^32 as the header
-// stores it.
-std::uint32_t BlockSurfaceSize(std::uint32_t width, std::uint32_t height, std::uint32_t blockBytes) {
-    return ((width + 3) >> 2) * ((height + 3) >> 2) * blockBytes;
-}
 
 // Uncompressed surfaces written to a file are re-coded a band of rows at a
 // time, so a large surface needs no scratch block of its own size.
@@ -119,6 +73,14 @@ ZYNVizDDSGenerator::~ZYNVizDDSGenerator() {
 
 // ---- Entry operations ---------------------------------------------------
 
+int ZYNVizDDSGenerator::Refuse(ZYNDDSRefusalCode code, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    m_refusal.SetV(code, format, arguments);
+    va_end(arguments);
+    return 0;
+}
+
 int ZYNVizDDSGenerator::RunStages() {
     if (!WriteMagic() || !AnalyzeTexture() || !WriteHeader()) return 0;
     // The whole output in one block before the first surface: growing it
@@ -153,17 +115,25 @@ int ZYNVizDDSGenerator::SaveIntoFile(ZYNTexturePixelImage* texture, const ZYNUni
     ZYNUnicodeString* resolved = nullptr;
     ZYNGetRealPath(expanded, resolved, 0);
     m_resolvedPath.reset(resolved);
-    if (!m_resolvedPath) return 0;
+    if (!m_resolvedPath)
+        return Refuse(ZYNDDSRefusalCode::UnresolvedPath, "the path \"%s\" does not resolve", expanded.CastToCharPtr());
 
     // The resolved path, link targets included, must end in ".dds" or ".DDS".
-    if (!ZYNPathHasExtension(*m_resolvedPath, ".dds", ".DDS")) return 0;
+    char reason[sizeof m_refusal.sentence];
+    if (!ZYNPathHasExtension(*m_resolvedPath, ".dds", ".DDS", reason, sizeof reason))
+        return Refuse(ZYNDDSRefusalCode::BadExtension, "%s", reason);
 
     // Refusals the texture itself causes come before the file is created or
     // truncated: a texture that cannot be saved never costs the old file.
     if (!AnalyzeTexture() || !CheckSurfaces()) return 0;
-    if (!m_file.Open(*m_resolvedPath)) return 0;
+    if (!m_file.Open(*m_resolvedPath))
+        return Refuse(ZYNDDSRefusalCode::WriteFailed, "the file \"%s\" cannot be created",
+                      m_resolvedPath->CastToCharPtr());
     const int written = RunStages();
     const int closed = EndFileOutput();
+    if (written && !closed)
+        return Refuse(ZYNDDSRefusalCode::WriteFailed, "the file \"%s\" could not be written to its end",
+                      m_resolvedPath->CastToCharPtr());
     return written && closed ? 1 : 0;
 }
 
@@ -216,236 +186,60 @@ int ZYNVizDDSGenerator::WriteMagic() {
 // ---- Stage 2: analysis ------------------------------------------------------
 
 int ZYNVizDDSGenerator::AnalyzeTexture() {
-    if (!m_texture) return 0;
-
-    m_pixelFormat = ZYNPixelImageFormat::Other;
-    m_width = m_height = m_pitch = m_linearSize = 0;
-    m_levelCount = m_sliceCount = 0;
-    m_redMask = m_greenMask = m_blueMask = m_alphaMask = 0;
-    m_textureKind = ZYNTexturePixelImageType::Simple;
-    for (bool& present : m_facePresent) present = false;
-
+    m_analysed = false;
+    if (!m_texture) return Refuse(ZYNDDSRefusalCode::NoTexture, "there is no texture to save");
     m_pixelFormat = m_texture->GetFormat();
-    const FormatDescription* description = DescribeFormat(m_pixelFormat);
-    if (!description) return 0;
-
-    int width = 0;
-    int height = 0;
-    m_texture->GetSize(width, height);
-    if (width < 1 || height < 1) return 0;
-    m_width = static_cast<std::uint32_t>(width);
-    m_height = static_cast<std::uint32_t>(height);
-
-    if (IsBlockFormat(*description))
-        m_linearSize = BlockSurfaceSize(m_width, m_height, description->blockBytes);
-    else
-        m_pitch = m_width * description->bytesPerPixel;
-
-    // Each mip-mapped class before the class it derives from.
-    if (m_texture->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName()))
-        m_textureKind = ZYNTexturePixelImageType::VolumeMipMapped;
-    else if (m_texture->IsAKindOf(ZYNVizVolumeTexture::ClassName()))
-        m_textureKind = ZYNTexturePixelImageType::Volume;
-    else if (m_texture->IsAKindOf(ZYNVizCubicEnvMapWithMipMap::ClassName()))
-        m_textureKind = ZYNTexturePixelImageType::CubeMapMipMapped;
-    else if (m_texture->IsAKindOf(ZYNVizCubicEnvMap::ClassName()))
-        m_textureKind = ZYNTexturePixelImageType::CubeMap;
-    else if (m_texture->IsAKindOf(ZYNVizTextureWithMipMap::ClassName()))
-        m_textureKind = ZYNTexturePixelImageType::MipMapped;
-
-    switch (m_textureKind) {
-        case ZYNTexturePixelImageType::VolumeMipMapped: {
-            auto* volume = static_cast<ZYNVizVolumeTextureWithMipMap*>(m_texture);
-            m_sliceCount = volume->GetSliceCount();
-            if (m_sliceCount == 0) return 0;
-            m_levelCount = volume->GetMipMapCount();
-            if (m_levelCount == 0) return 0;
-            break;
-        }
-        case ZYNTexturePixelImageType::Volume:
-            m_sliceCount = static_cast<ZYNVizVolumeTexture*>(m_texture)->GetSliceCount();
-            if (m_sliceCount == 0) return 0;
-            break;
-        case ZYNTexturePixelImageType::CubeMapMipMapped: {
-            auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(m_texture);
-            m_levelCount = map->GetMipMapCount();
-            if (m_levelCount == 0) return 0;
-            for (unsigned face = 0; face < FaceCount; ++face)
-                m_facePresent[face] = map->GetFace(static_cast<ZYNViz_CubeMap>(face)) != nullptr;
-            break;
-        }
-        case ZYNTexturePixelImageType::CubeMap: {
-            auto* map = static_cast<ZYNVizCubicEnvMap*>(m_texture);
-            for (unsigned face = 0; face < FaceCount; ++face)
-                m_facePresent[face] = map->GetFace(static_cast<ZYNViz_CubeMap>(face)) != nullptr;
-            break;
-        }
-        case ZYNTexturePixelImageType::MipMapped:
-            m_levelCount = static_cast<ZYNVizTextureWithMipMap*>(m_texture)->GetMipMapCount();
-            if (m_levelCount == 0) return 0;
-            break;
-        case ZYNTexturePixelImageType::Simple:
-            break;
+    if (!DescribeDDSTexture(m_texture, m_description, m_refusal)) return 0;
+    // A legacy header describes every texture it can exactly, with the
+    // bytes older readers expect; the extended header only when asked.
+    if (m_forceDX10) {
+        if (m_description.format->dxgi == ZYNDXGIFormat::Unknown)
+            return Refuse(ZYNDDSRefusalCode::UnwritableFormat,
+                          "%s pixels have no DXGI format, so they cannot have a DX10 header",
+                          m_description.format->name);
+        m_description.dx10 = true;
     }
-
-    m_redMask = description->redMask;
-    m_greenMask = description->greenMask;
-    m_blueMask = description->blueMask;
-    m_alphaMask = description->alphaMask;
+    m_analysed = true;
     return 1;
 }
 
 // ---- Stage 3: header ----------------------------------------------------------
 
 int ZYNVizDDSGenerator::WriteHeader() {
-    const FormatDescription* description = DescribeFormat(m_pixelFormat);
-    if (!description) return 0;
-    const bool block = IsBlockFormat(*description);
-    const bool volume = m_textureKind == ZYNTexturePixelImageType::Volume ||
-                        m_textureKind == ZYNTexturePixelImageType::VolumeMipMapped;
-    const bool cube = m_textureKind == ZYNTexturePixelImageType::CubeMap ||
-                      m_textureKind == ZYNTexturePixelImageType::CubeMapMipMapped;
-    const bool mipMapped = m_textureKind == ZYNTexturePixelImageType::MipMapped ||
-                           m_textureKind == ZYNTexturePixelImageType::CubeMapMipMapped ||
-                           m_textureKind == ZYNTexturePixelImageType::VolumeMipMapped;
-
-    if (!WriteUInt32(ZYNDDSSizes::Header)) return 0;
-
-    m_dwFlags = block ? DDSD_BLOCK_FLAGS : DDSD_UNCOMPRESSED_FLAGS;
-    if (volume) m_dwFlags |= DDSD_DEPTH;
-    if (mipMapped) m_dwFlags |= DDSD_MIPMAPCOUNT;
-    if (!WriteUInt32(m_dwFlags)) return 0;
-
-    m_dwHeight = m_height;
-    if (!WriteUInt32(m_dwHeight)) return 0;
-    m_dwWidth = m_width;
-    if (!WriteUInt32(m_dwWidth)) return 0;
-    m_dwPitchOrLinearSize = block ? m_linearSize : m_pitch;
-    if (!WriteUInt32(m_dwPitchOrLinearSize)) return 0;
-    m_dwDepth = volume ? m_sliceCount : 0;
-    if (!WriteUInt32(m_dwDepth)) return 0;
-    m_dwMipMapCount = mipMapped ? m_levelCount : 0;
-    if (!WriteUInt32(m_dwMipMapCount)) return 0;
-    if (!WriteZeros(ZYNDDSSizes::Reserved1)) return 0;
-
-    if (!WriteUInt32(ZYNDDSSizes::PixelFormat)) return 0;
-    m_ddspfFlags = description->pixelFormatFlags;
-    if (!WriteUInt32(m_ddspfFlags)) return 0;
-    m_ddspfFourCC = description->fourCC;
-    if (!WriteUInt32(m_ddspfFourCC)) return 0;
-    m_ddspfRGBBitCount = description->bitCount;
-    if (!WriteUInt32(m_ddspfRGBBitCount)) return 0;
-    m_ddspfRBitMask = m_redMask;
-    if (!WriteUInt32(m_ddspfRBitMask)) return 0;
-    m_ddspfGBitMask = m_greenMask;
-    if (!WriteUInt32(m_ddspfGBitMask)) return 0;
-    m_ddspfBBitMask = m_blueMask;
-    if (!WriteUInt32(m_ddspfBBitMask)) return 0;
-    m_ddspfABitMask = m_alphaMask;
-    if (!WriteUInt32(m_ddspfABitMask)) return 0;
-
-    // Any file of more than one surface is complex: every cube map and volume
-    // says so, mip-mapped or not, or readers that follow the format refuse it.
-    m_dwCaps = mipMapped ? DDSCAPS_MIPMAPPED_TEXTURE : DDSCAPS_TEXTURE;
-    if (cube || volume) m_dwCaps |= DDSCAPS_COMPLEX;
-    if (!WriteUInt32(m_dwCaps)) return 0;
-    m_dwCaps2 = 0;
-    if (cube) {
-        m_dwCaps2 = DDSCAPS2_CUBEMAP;
-        for (unsigned face = 0; face < FaceCount; ++face)
-            if (m_facePresent[face]) m_dwCaps2 |= DDSCubeFaceFlag(face);
-    } else if (volume) {
-        m_dwCaps2 = DDSCAPS2_VOLUME;
-    }
-    if (!WriteUInt32(m_dwCaps2)) return 0;
-    return WriteZeros(ZYNDDSSizes::HeaderTail);
+    if (!m_analysed) return Refuse(ZYNDDSRefusalCode::NoTexture, "the texture was not analysed");
+    m_header = MakeDDSHeader(m_description);
+    unsigned char bytes[DDSEncodedHeaderMaxBytes];
+    const std::size_t size = EncodeDDSHeader(m_header, bytes);
+    if (!WriteBytes(bytes, static_cast<std::uint32_t>(size)))
+        return Refuse(ZYNDDSRefusalCode::WriteFailed, "the header could not be written");
+    return 1;
 }
 
 // ---- Stage 4: surfaces ----------------------------------------------------------
 
-ZYNVizDDSGenerator::SurfaceValues ZYNVizDDSGenerator::FirstLevel() const {
-    return {m_width, m_height, m_pitch, m_linearSize};
+ZYNDDSTextureDescription ZYNVizDDSGenerator::WrittenLayout() const {
+    ZYNDDSTextureDescription layout = m_description;
+    for (bool& present : layout.facePresent) present = true;
+    return layout;
 }
 
 std::uint64_t ZYNVizDDSGenerator::ExpectedFileBytes() const {
-    const bool encoded = DescribeFormat(m_pixelFormat) && DescribeFormat(m_pixelFormat)->blockBytes == 0;
-    const auto surface = [encoded](const SurfaceValues& v) {
-        return encoded ? std::uint64_t{v.pitch} * v.height : std::uint64_t{v.linearSize};
-    };
-    const auto chain = [&](std::uint32_t levels) {
-        std::uint64_t bytes = 0;
-        SurfaceValues values = FirstLevel();
-        for (std::uint32_t level = 0; level < levels; ++level, values = NextLevel(values)) bytes += surface(values);
-        return bytes;
-    };
     std::uint64_t surfaces = 0;
-    switch (m_textureKind) {
-        case ZYNTexturePixelImageType::Simple: surfaces = surface(FirstLevel()); break;
-        case ZYNTexturePixelImageType::MipMapped: surfaces = chain(m_levelCount); break;
-        case ZYNTexturePixelImageType::CubeMap: surfaces = FaceCount * surface(FirstLevel()); break;
-        case ZYNTexturePixelImageType::CubeMapMipMapped: surfaces = FaceCount * chain(m_levelCount); break;
-        case ZYNTexturePixelImageType::Volume: surfaces = std::uint64_t{m_sliceCount} * surface(FirstLevel()); break;
-        case ZYNTexturePixelImageType::VolumeMipMapped: {
-            SurfaceValues values = FirstLevel();
-            std::uint32_t depth = m_sliceCount;
-            for (std::uint32_t level = 0; level < m_levelCount; ++level, values = NextLevel(values)) {
-                surfaces += std::uint64_t{depth} * surface(values);
-                depth = DDSNextLevelExtent(depth);
-            }
-            break;
-        }
-    }
-    return ZYNDDSSizes::MagicAndHeader + surfaces;
+    std::uint64_t bytes = 0;
+    CountDDSSurfaces(WrittenLayout(), surfaces, bytes);
+    const std::uint64_t header = m_description.dx10 ? ZYNDDSSizes::MagicAndHeaders : ZYNDDSSizes::MagicAndHeader;
+    return header + bytes;
 }
 
-ZYNVizDDSGenerator::SurfaceValues ZYNVizDDSGenerator::NextLevel(const SurfaceValues& values) const {
-    SurfaceValues next;
-    next.width = DDSNextLevelExtent(values.width);
-    next.height = DDSNextLevelExtent(values.height);
-    // The bit count the header gives (or will give) this format.
-    const FormatDescription* description = DescribeFormat(m_pixelFormat);
-    const std::uint32_t row = (next.width * (description ? description->bitCount : 0)) >> 3;
-    next.pitch = row != 0 ? row : 1;
-    const std::uint32_t blockBytes = description ? description->blockBytes : 0;
-    next.linearSize = blockBytes != 0 ? BlockSurfaceSize(next.width, next.height, blockBytes) : 0;
-    return next;
-}
-
-bool ZYNVizDDSGenerator::HasLevelSize(const ZYNPixelImage* image, const SurfaceValues& values) const {
-    int width = 0;
-    int height = 0;
-    image->GetSize(width, height);
-    return width >= 0 && height >= 0 && static_cast<std::uint32_t>(width) == values.width &&
-           static_cast<std::uint32_t>(height) == values.height;
+bool ZYNVizDDSGenerator::HasLevelSize(const ZYNPixelImage* image, std::uint32_t width, std::uint32_t height) const {
+    int w = 0;
+    int h = 0;
+    image->GetSize(w, h);
+    return w >= 0 && h >= 0 && static_cast<std::uint32_t>(w) == width && static_cast<std::uint32_t>(h) == height;
 }
 
 bool ZYNVizDDSGenerator::HasFormat(const ZYNPixelImage* image) const {
     return image->GetFormat() == m_pixelFormat;
-}
-
-int ZYNVizDDSGenerator::WriteSurfaces() {
-    if (!m_texture) return 0;
-    const ZYNPixelImageFormat format = m_texture->GetFormat();
-    if (format == ZYNPixelImageFormat::BW || format == ZYNPixelImageFormat::Other) return 0;
-    // The header describes the analysed format; surfaces of another would
-    // contradict it.
-    if (format != m_pixelFormat) return 0;
-
-    switch (m_textureKind) {
-        case ZYNTexturePixelImageType::Simple:
-            return WriteSimpleSurfaces();
-        case ZYNTexturePixelImageType::MipMapped:
-            return WriteMipMapSurfaces();
-        case ZYNTexturePixelImageType::CubeMap:
-            return WriteCubeMapSurfaces();
-        case ZYNTexturePixelImageType::CubeMapMipMapped:
-            return WriteCubeMapMipMapSurfaces();
-        case ZYNTexturePixelImageType::Volume:
-            return WriteVolumeSurfaces();
-        case ZYNTexturePixelImageType::VolumeMipMapped:
-            return WriteVolumeMipMapSurfaces();
-    }
-    return 0;
 }
 
 int ZYNVizDDSGenerator::CheckSurfaces() {
@@ -455,106 +249,152 @@ int ZYNVizDDSGenerator::CheckSurfaces() {
     return checked;
 }
 
-int ZYNVizDDSGenerator::WriteSimpleSurfaces() {
-    // The texture's own size and format made the header.
-    return EmitSurface(m_texture, FirstLevel());
-}
-
-int ZYNVizDDSGenerator::WriteMipMapSurfaces() {
-    auto* texture = static_cast<ZYNVizTextureWithMipMap*>(m_texture);
-    if (texture->GetMipMapCount() != m_levelCount) return 0;
-    SurfaceValues values = FirstLevel();
-    for (std::uint32_t position = 1; position <= m_levelCount; ++position) {
-        const ZYNVizMipMapPixelImage* level = texture->GetMipMap(position);
-        if (!level || !HasLevelSize(level, values) || !HasFormat(level)) return 0;
-        if (!EmitSurface(level, values)) return 0;
-        values = NextLevel(values);
+int ZYNVizDDSGenerator::WriteSurfaces() {
+    if (!m_texture || !m_analysed) return Refuse(ZYNDDSRefusalCode::NoTexture, "the texture was not analysed");
+    const ZYNPixelImageFormat format = m_texture->GetFormat();
+    if (format == ZYNPixelImageFormat::BW || format == ZYNPixelImageFormat::Other)
+        return Refuse(ZYNDDSRefusalCode::UnwritableFormat, "a texture of format %s cannot be saved as DDS",
+                      format == ZYNPixelImageFormat::BW ? "BW" : "Other");
+    // The header describes the analysed format; surfaces of another would
+    // contradict it.
+    if (format != m_pixelFormat)
+        return Refuse(ZYNDDSRefusalCode::WrongFormat, "the texture changed its format during the save");
+    if (!CheckCounts()) return 0;
+    const ZYNDDSTextureDescription layout = WrittenLayout();
+    ZYNDDSSurfaceIterator surfaces(layout);
+    for (ZYNDDSSurface surface; surfaces.Next(surface);) {
+        const ZYNPixelImage* image = SurfaceImage(surface);
+        if (!image || !EmitSurface(image, surface)) return 0;
     }
     return 1;
 }
 
-int ZYNVizDDSGenerator::WriteCubeMapSurfaces() {
-    auto* map = static_cast<ZYNVizCubicEnvMap*>(m_texture);
-    const SurfaceValues values = FirstLevel();
-    for (unsigned face = 0; face < FaceCount; ++face) {
-        if (!m_facePresent[face]) return 0;
-        const ZYNVizFacePixelImage* image = map->GetFace(static_cast<ZYNViz_CubeMap>(face));
-        // A face whose format was changed after it was added would be coded
-        // with the wrong layout, so its format is held to the map's too.
-        if (!image || !HasLevelSize(image, values) || !HasFormat(image)) return 0;
-        if (!EmitSurface(image, values)) return 0;
+int ZYNVizDDSGenerator::CheckCounts() {
+    const ZYNDDSTextureDescription& d = m_description;
+    std::uint32_t count = 0;
+    const char* what = "levels";
+    std::uint32_t expected = d.levels;
+    switch (d.kind) {
+        case ZYNTexturePixelImageType::MipMapped:
+            count = static_cast<ZYNVizTextureWithMipMap*>(m_texture)->GetMipMapCount();
+            break;
+        case ZYNTexturePixelImageType::Volume:
+            count = static_cast<ZYNVizVolumeTexture*>(m_texture)->GetSliceCount();
+            what = "slices";
+            expected = d.slices;
+            break;
+        case ZYNTexturePixelImageType::VolumeMipMapped:
+            count = static_cast<ZYNVizVolumeTextureWithMipMap*>(m_texture)->GetSliceCount();
+            what = "slices";
+            expected = d.slices;
+            break;
+        default: return 1;
     }
+    if (count != expected)
+        return Refuse(ZYNDDSRefusalCode::CountChanged, "the texture holds %u %s, not the %u the header announced",
+                      count, what, expected);
     return 1;
 }
 
-int ZYNVizDDSGenerator::WriteCubeMapMipMapSurfaces() {
-    auto* map = static_cast<ZYNVizCubicEnvMapWithMipMap*>(m_texture);
-    const SurfaceValues first = FirstLevel();
-    for (unsigned face = 0; face < FaceCount; ++face) {
-        if (!m_facePresent[face]) return 0;
-        ZYNVizFaceWithMipMap* image = map->GetFace(static_cast<ZYNViz_CubeMap>(face));
-        if (!image || !HasLevelSize(image, first)) return 0;
-        if (image->GetMipMapCount() != m_levelCount) return 0;
-        SurfaceValues values = first;
-        for (std::uint32_t position = 1; position <= m_levelCount; ++position) {
-            const ZYNVizMipMapPixelImage* level = image->GetMipMap(position);
-            if (!level || !HasLevelSize(level, values) || !HasFormat(level)) return 0;
-            if (!EmitSurface(level, values)) return 0;
-            values = NextLevel(values);
+const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surface) {
+    static const char* const kFaceNames[] = {"PositiveX", "NegativeX", "PositiveY",
+                                             "NegativeY", "PositiveZ", "NegativeZ"};
+    const ZYNDDSTextureDescription& d = m_description;
+    const ZYNViz_CubeMap orientation = static_cast<ZYNViz_CubeMap>(surface.face);
+    // The candidate when it is there with exactly the size w x h and the
+    // texture's format; null, refused by name, otherwise. A face whose
+    // format was changed after it was added would be coded with the wrong
+    // layout, so faces and slices are held to the texture's format too.
+    const auto fitting = [&](const ZYNPixelImage* candidate, std::uint32_t w, std::uint32_t h, const char* what,
+                             std::uint32_t position) -> const ZYNPixelImage* {
+        if (!candidate) {
+            Refuse(ZYNDDSRefusalCode::MissingImage, "%s %u is missing", what, position);
+            return nullptr;
         }
-    }
-    return 1;
-}
-
-int ZYNVizDDSGenerator::WriteVolumeSurfaces() {
-    auto* volume = static_cast<ZYNVizVolumeTexture*>(m_texture);
-    if (volume->GetSliceCount() != m_sliceCount) return 0;
-    const SurfaceValues values = FirstLevel();
-    for (std::uint32_t position = 1; position <= m_sliceCount; ++position) {
-        const ZYNVizSlicePixelImage* slice = volume->GetSlice(position);
-        if (!slice || !HasLevelSize(slice, values) || !HasFormat(slice)) return 0;
-        if (!EmitSurface(slice, values)) return 0;
-    }
-    return 1;
-}
-
-int ZYNVizDDSGenerator::WriteVolumeMipMapSurfaces() {
-    auto* volume = static_cast<ZYNVizVolumeTextureWithMipMap*>(m_texture);
-    if (volume->GetSliceCount() != m_sliceCount) return 0;
-    const SurfaceValues first = FirstLevel();
-
-    // Level m of the volume holds slices 1 to d_m, d_0 being the slice
-    // count; slice k therefore carries a chain of the first m levels for
-    // which k > d_m, or of all of them.
-    const auto chainLength = [this](std::uint32_t slice) {
-        std::uint32_t depth = m_sliceCount;
-        for (std::uint32_t level = 1; level <= m_levelCount; ++level) {
-            depth = DDSNextLevelExtent(depth);
-            if (slice > depth) return level;
+        int cw = 0, ch = 0;
+        candidate->GetSize(cw, ch);
+        if (!HasLevelSize(candidate, w, h)) {
+            Refuse(ZYNDDSRefusalCode::WrongSize, "%s %u is %d x %d pixels, not %u x %u", what, position, cw, ch, w, h);
+            return nullptr;
         }
-        return m_levelCount;
+        if (!HasFormat(candidate)) {
+            Refuse(ZYNDDSRefusalCode::WrongFormat, "%s %u has format %d, not the texture's %d", what, position,
+                   static_cast<int>(candidate->GetFormat()), static_cast<int>(m_pixelFormat));
+            return nullptr;
+        }
+        return candidate;
     };
-
-    SurfaceValues values = first;
-    std::uint32_t depth = m_sliceCount;
-    for (std::uint32_t level = 0; level < m_levelCount; ++level) {
-        for (std::uint32_t position = 1; position <= depth; ++position) {
-            ZYNVizSliceWithMipMap* slice = volume->GetSlice(position);
-            if (!slice || !HasLevelSize(slice, first) || !HasFormat(slice)) return 0;
-            if (level == 0 && slice->GetMipMapCount() != chainLength(position)) return 0;
-            const ZYNVizMipMapPixelImage* image = slice->GetMipMap(level + 1);
-            if (!image || !HasLevelSize(image, values) || !HasFormat(image)) return 0;
-            if (!EmitSurface(image, values)) return 0;
-        }
-        depth = DDSNextLevelExtent(depth);
-        values = NextLevel(values);
+    const auto level = [&](const ZYNPixelImage* candidate) {
+        return fitting(candidate, surface.width, surface.height, "level", surface.level + 1);
+    };
+    if (IsDDSCubeKind(d.kind) && !d.facePresent[surface.face]) {
+        Refuse(ZYNDDSRefusalCode::MissingFace, "the cube map has no %s face; a file holds all six",
+               kFaceNames[surface.face]);
+        return nullptr;
     }
-    return 1;
+    switch (d.kind) {
+        case ZYNTexturePixelImageType::Simple:
+            // The texture's own size and format made the header.
+            return m_texture;
+        case ZYNTexturePixelImageType::MipMapped:
+            return level(static_cast<ZYNVizTextureWithMipMap*>(m_texture)->GetMipMap(surface.level + 1));
+        case ZYNTexturePixelImageType::CubeMap:
+            return fitting(static_cast<ZYNVizCubicEnvMap*>(m_texture)->GetFace(orientation), d.width, d.height,
+                           "face", surface.face);
+        case ZYNTexturePixelImageType::CubeMapMipMapped: {
+            ZYNVizFaceWithMipMap* face = static_cast<ZYNVizCubicEnvMapWithMipMap*>(m_texture)->GetFace(orientation);
+            if (!face) {
+                Refuse(ZYNDDSRefusalCode::MissingImage, "the %s face is missing", kFaceNames[surface.face]);
+                return nullptr;
+            }
+            if (!HasLevelSize(face, d.width, d.height)) {
+                Refuse(ZYNDDSRefusalCode::WrongSize, "the %s face is not %u x %u pixels", kFaceNames[surface.face],
+                       d.width, d.height);
+                return nullptr;
+            }
+            if (face->GetMipMapCount() != d.levels) {
+                Refuse(ZYNDDSRefusalCode::WrongChainLength, "the %s face holds %u levels, not %u",
+                       kFaceNames[surface.face], face->GetMipMapCount(), d.levels);
+                return nullptr;
+            }
+            return level(face->GetMipMap(surface.level + 1));
+        }
+        case ZYNTexturePixelImageType::Volume:
+            return fitting(static_cast<ZYNVizVolumeTexture*>(m_texture)->GetSlice(surface.slice + 1), d.width,
+                           d.height, "slice", surface.slice + 1);
+        case ZYNTexturePixelImageType::VolumeMipMapped: {
+            ZYNVizSliceWithMipMap* slice =
+                static_cast<ZYNVizVolumeTextureWithMipMap*>(m_texture)->GetSlice(surface.slice + 1);
+            if (!fitting(slice, d.width, d.height, "slice", surface.slice + 1)) return nullptr;
+            // Level m of the volume holds slices 1 to d_m, d_0 being the slice
+            // count; slice k therefore carries a chain of the first m levels
+            // for which k > d_m, or of all of them.
+            if (surface.level == 0) {
+                std::uint32_t chain = d.levels;
+                std::uint32_t depth = d.slices;
+                for (std::uint32_t l = 1; l <= d.levels; ++l) {
+                    depth = DDSNextLevelExtent(depth);
+                    if (surface.slice + 1 > depth) {
+                        chain = l;
+                        break;
+                    }
+                }
+                if (slice->GetMipMapCount() != chain) {
+                    Refuse(ZYNDDSRefusalCode::WrongChainLength, "slice %u holds %u levels, not %u",
+                           surface.slice + 1, slice->GetMipMapCount(), chain);
+                    return nullptr;
+                }
+            }
+            return level(slice->GetMipMap(surface.level + 1));
+        }
+    }
+    return nullptr;
 }
 
-int ZYNVizDDSGenerator::EmitSurface(const ZYNPixelImage* image, const SurfaceValues& values) {
+int ZYNVizDDSGenerator::EmitSurface(const ZYNPixelImage* image, const ZYNDDSSurface& surface) {
     const unsigned char* pixels = image->GetPixelsToRead();
-    if (!pixels) return 0;
+    if (!pixels)
+        return Refuse(ZYNDDSRefusalCode::NoPixels, "the image of level %u has no pixels", surface.level + 1);
 
     Encoder encoder = nullptr;
     switch (m_pixelFormat) {
@@ -566,27 +406,40 @@ int ZYNVizDDSGenerator::EmitSurface(const ZYNPixelImage* image, const SurfaceVal
         case ZYNPixelImageFormat::DXT1A:
         case ZYNPixelImageFormat::DXT3:
         case ZYNPixelImageFormat::DXT5: break;
-        default: return 0;
+        default:
+            return Refuse(ZYNDDSRefusalCode::UnwritableFormat, "a surface of format %d cannot be written",
+                          static_cast<int>(m_pixelFormat));
     }
 
     // Sizes in 64 bits: a surface must be a positive signed 32-bit count.
-    const std::uint64_t size = encoder ? std::uint64_t{values.pitch} * values.height : values.linearSize;
-    if (size < 1 || size > ZYNDDSLimits::MaxSurfaceBytes) return 0;
+    const std::uint64_t size = surface.bytes;
+    if (size < 1 || size > ZYNDDSLimits::MaxSurfaceBytes)
+        return Refuse(ZYNDDSRefusalCode::SurfaceTooLarge, "a surface of %llu bytes is more than a file can hold",
+                      static_cast<unsigned long long>(size));
     // Never read past the image's own pixels, whatever its size claims.
-    if (size > image->GetPixelBufferSize()) return 0;
+    if (size > image->GetPixelBufferSize())
+        return Refuse(ZYNDDSRefusalCode::NoPixels, "an image holds %zu bytes of pixels, its surface needs %llu",
+                      image->GetPixelBufferSize(), static_cast<unsigned long long>(size));
     const auto count = static_cast<std::uint32_t>(size);
     if (m_checkOnly) return 1;
 
-    if (encoder) return EmitEncoded(encoder, pixels, values, count);
-    if (image->GetDXTnLineProgression() != ZYNLineProgression::Library) return WriteBytes(pixels, count);
-    return EmitBlocksFlipped(pixels, values, count);
+    int written = 0;
+    if (encoder)
+        written = EmitEncoded(encoder, pixels, surface, count);
+    else if (image->GetDXTnLineProgression() != ZYNLineProgression::Library)
+        written = WriteBytes(pixels, count);
+    else
+        written = EmitBlocksFlipped(pixels, surface, count);
+    if (!written) return Refuse(ZYNDDSRefusalCode::WriteFailed, "a surface of %u bytes could not be written", count);
+    return 1;
 }
 
-int ZYNVizDDSGenerator::EmitEncoded(Encoder encoder, const unsigned char* pixels, const SurfaceValues& values,
+int ZYNVizDDSGenerator::EmitEncoded(Encoder encoder, const unsigned char* pixels, const ZYNDDSSurface& surface,
                                     std::uint32_t size) {
-    const std::uint32_t w = values.width;
-    const std::uint32_t h = values.height;
-    const std::uint32_t p = values.pitch;
+    // Bounded by the surface size, checked against the limits.
+    const std::uint32_t w = surface.width;
+    const std::uint32_t h = surface.height;
+    const std::uint32_t p = static_cast<std::uint32_t>(surface.pitch);
     if (!IsFileMode()) {
         // Straight into the buffer: no scratch block, no second copy.
         unsigned char* destination = m_buffer.Extend(size);
@@ -610,7 +463,7 @@ int ZYNVizDDSGenerator::EmitEncoded(Encoder encoder, const unsigned char* pixels
     return 1;
 }
 
-int ZYNVizDDSGenerator::EmitBlocksFlipped(const unsigned char* pixels, const SurfaceValues& values,
+int ZYNVizDDSGenerator::EmitBlocksFlipped(const unsigned char* pixels, const ZYNDDSSurface& surface,
                                           std::uint32_t size) {
     // The blocks are in the library's row order: flip a copy, never the
     // caller's image. In buffer mode the copy is the buffer's own room.
@@ -625,11 +478,13 @@ int ZYNVizDDSGenerator::EmitBlocksFlipped(const unsigned char* pixels, const Sur
     if (!copy) return 0;
     std::memcpy(copy, pixels, size);
 
-    ZYNVizDDSReleaseGuard<ZYNPixelImage> flipped(new ZYNPixelImage(static_cast<int>(values.width),
-                                                                   static_cast<int>(values.height), m_pixelFormat,
+    ZYNVizDDSReleaseGuard<ZYNPixelImage> flipped(new ZYNPixelImage(static_cast<int>(surface.width),
+                                                                   static_cast<int>(surface.height), m_pixelFormat,
                                                                    copy, ZYNDeallocatePixels::KeptByGiver));
     if (!flipped) return 0;
-    if (flipped->InvertLineProgression() != 0) return 0;
+    if (flipped->InvertLineProgression() != 0)
+        return Refuse(ZYNDDSRefusalCode::BlockFlipFailed, "the rows of a %u x %u block image could not be reordered",
+                      surface.width, surface.height);
     const unsigned char* result = flipped->GetPixelsToRead();
     if (!result || flipped->GetPixelBufferSize() < size) return 0;
     if (!IsFileMode()) {

@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "ZYNBaseUnknown.h"
+#include "ZYNDDSRefusal.h"
+#include "ZYNDDSSurfaceIterator.h"
+#include "ZYNDDSTextureDescription.h"
 #include "ZYNVizDDSBufferSink.h"
 #include "ZYNVizDDSFileSink.h"
 #include "ZYNVizTypes.h"
@@ -51,6 +54,9 @@ public:
     // ---- Pieces of the entry operations, for callers that run stages ----
     // one by one (the texture is only read; no reference is taken).
     void SetTexture(ZYNTexturePixelImage* texture) { m_texture = texture; }
+    // Writes the DX10 extended header even where a legacy header describes
+    // the texture exactly (set before the stages run).
+    void ForceDX10(bool force) { m_forceDX10 = force; }
     // Switches to file mode on an already resolved path and creates the file.
     int BeginFileOutput(const ZYNUnicodeString& resolvedPath);
     // Closes the file; 0 when buffered bytes could not be written.
@@ -60,6 +66,13 @@ public:
     // Buffer mode: the bytes written so far.
     const unsigned char* GetBufferData() const { return m_buffer.Data(); }
     std::size_t GetBufferSize() const { return m_buffer.Size(); }
+
+    // Why the last save or stage failed, as one sentence; empty otherwise.
+    const char* GetReason() const { return m_refusal.sentence; }
+    ZYNDDSRefusalCode GetRefusal() const { return m_refusal.code; }
+    // The texture as analysed, and the header written for it.
+    const ZYNDDSTextureDescription& GetDescription() const { return m_description; }
+    const ZYNDDSHeader& GetHeader() const { return m_header; }
 
     // ---- Primitives ------------------------------------------------------
     // Least significant byte first, whatever the machine's byte order.
@@ -98,76 +111,43 @@ protected:
     ~ZYNVizDDSGenerator() override;
 
 private:
-    static constexpr unsigned FaceCount = 6;
-
-    // What one surface must look like: level L of the texture.
-    struct SurfaceValues {
-        std::uint32_t width;
-        std::uint32_t height;
-        std::uint32_t pitch;
-        std::uint32_t linearSize;
-    };
     using Encoder = int (*)(std::uint32_t, std::uint32_t, std::uint32_t, const unsigned char*, unsigned char*);
 
     bool IsFileMode() const { return m_resolvedPath != nullptr; }
     int RunStages();
+    int Refuse(ZYNDDSRefusalCode code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    SurfaceValues FirstLevel() const;
+    // The layout the surfaces are written in: the analysed texture with all
+    // six faces of a cube map, which the walk then requires.
+    ZYNDDSTextureDescription WrittenLayout() const;
     // Bytes of the file the analysed texture gives: magic, header and every
     // surface in file order. Valid once the texture is analysed.
     std::uint64_t ExpectedFileBytes() const;
-    SurfaceValues NextLevel(const SurfaceValues& values) const;
-    bool HasLevelSize(const ZYNPixelImage* image, const SurfaceValues& values) const;
+    bool HasLevelSize(const ZYNPixelImage* image, std::uint32_t width, std::uint32_t height) const;
     bool HasFormat(const ZYNPixelImage* image) const;
+    // The counts the surfaces are walked by must still be the texture's.
+    int CheckCounts();
+    // The image that fills a surface, checked against it; null (refused)
+    // when it is missing or does not fit.
+    const ZYNPixelImage* SurfaceImage(const ZYNDDSSurface& surface);
 
-    int WriteSimpleSurfaces();
-    int WriteMipMapSurfaces();
-    int WriteCubeMapSurfaces();
-    int WriteCubeMapMipMapSurfaces();
-    int WriteVolumeSurfaces();
-    int WriteVolumeMipMapSurfaces();
-
-    int EmitSurface(const ZYNPixelImage* image, const SurfaceValues& values);
-    int EmitEncoded(Encoder encoder, const unsigned char* pixels, const SurfaceValues& values,
-                    std::uint32_t size);
-    int EmitBlocksFlipped(const unsigned char* pixels, const SurfaceValues& values, std::uint32_t size);
+    int EmitSurface(const ZYNPixelImage* image, const ZYNDDSSurface& surface);
+    int EmitEncoded(Encoder encoder, const unsigned char* pixels, const ZYNDDSSurface& surface, std::uint32_t size);
+    int EmitBlocksFlipped(const unsigned char* pixels, const ZYNDDSSurface& surface, std::uint32_t size);
 
     // Output. The resolved path is present exactly in file mode.
     std::unique_ptr<ZYNUnicodeString> m_resolvedPath;
     ZYNVizDDSFileSink m_file;
     ZYNVizDDSBufferSink m_buffer;
 
-    // Header fields, each set just before it is emitted.
-    std::uint32_t m_dwFlags = 0;
-    std::uint32_t m_dwHeight = 0;
-    std::uint32_t m_dwWidth = 0;
-    std::uint32_t m_dwPitchOrLinearSize = 0;
-    std::uint32_t m_dwDepth = 0;
-    std::uint32_t m_dwMipMapCount = 0;
-    std::uint32_t m_ddspfFlags = 0;
-    std::uint32_t m_ddspfFourCC = 0;
-    std::uint32_t m_ddspfRGBBitCount = 0;
-    std::uint32_t m_ddspfRBitMask = 0;
-    std::uint32_t m_ddspfGBitMask = 0;
-    std::uint32_t m_ddspfBBitMask = 0;
-    std::uint32_t m_ddspfABitMask = 0;
-    std::uint32_t m_dwCaps = 0;
-    std::uint32_t m_dwCaps2 = 0;
-
-    // The texture as analysed.
-    std::uint32_t m_width = 0;
-    std::uint32_t m_height = 0;
-    std::uint32_t m_pitch = 0;
-    std::uint32_t m_linearSize = 0;
-    ZYNTexturePixelImageType m_textureKind = ZYNTexturePixelImageType::Simple;
-    bool m_facePresent[FaceCount] = {};
-    std::uint32_t m_levelCount = 0;
-    std::uint32_t m_sliceCount = 0;
-    std::uint32_t m_redMask = 0;
-    std::uint32_t m_greenMask = 0;
-    std::uint32_t m_blueMask = 0;
-    std::uint32_t m_alphaMask = 0;
+    // The texture as analysed and its header; the texture's own format,
+    // which BW and Other keep apart from the format that describes them.
+    ZYNDDSTextureDescription m_description;
+    ZYNDDSHeader m_header{};
     ZYNPixelImageFormat m_pixelFormat = ZYNPixelImageFormat::Other;
+    bool m_analysed = false;
+    bool m_forceDX10 = false;
+    ZYNDDSRefusal m_refusal;
     ZYNTexturePixelImage* m_texture = nullptr;  // not owned
     // Set while CheckSurfaces walks: surfaces are checked, not emitted.
     bool m_checkOnly = false;

@@ -1,5 +1,6 @@
 // The exported DDS save functions: each runs one short-lived generator.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ZYNFile.h"
@@ -13,6 +14,15 @@
 extern "C" {
 
 HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** buffer, int* size) {
+    return SaveTextureIntoDDSBufferWithOptions(texture, buffer, size, nullptr);
+}
+
+HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture) {
+    return SaveTextureIntoDDSFileWithOptions(path, texture, nullptr);
+}
+
+HRESULT SaveTextureIntoDDSBufferWithOptions(ZYNTexturePixelImage* texture, unsigned char** buffer, int* size,
+                                            const ZYNDDSSaveOptions* options) {
     // Nowhere to put the result is refused like a missing texture: the
     // outputs are not touched.
     if (!texture || !buffer || !size) return E_FAIL;
@@ -22,6 +32,7 @@ HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** 
     {
         ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
         if (!generator) return E_FAIL;
+        generator->ForceDX10(options && options->forceDX10);
         saved = generator->SaveIntoBuffer(texture, buffer, size);
     }
     if (saved && *buffer && *size > static_cast<int>(ZYNDDSSizes::Magic)) return S_OK;
@@ -32,10 +43,12 @@ HRESULT SaveTextureIntoDDSBuffer(ZYNTexturePixelImage* texture, unsigned char** 
     return E_FAIL;
 }
 
-HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture) {
+HRESULT SaveTextureIntoDDSFileWithOptions(const ZYNUnicodeString& path, ZYNTexturePixelImage* texture,
+                                          const ZYNDDSSaveOptions* options) {
     if (!texture) return E_FAIL;
     ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
     if (!generator) return E_FAIL;
+    generator->ForceDX10(options && options->forceDX10);
     if (!generator->SaveIntoFile(texture, path)) return E_FAIL;
     // The file must be found, and readable, where it was really written: the
     // caller's text may hold $NAME or ~, which name no file as they stand.
@@ -44,6 +57,22 @@ HRESULT SaveTextureIntoDDSFile(const ZYNUnicodeString& path, ZYNTexturePixelImag
     if (ZYNFileAccess(written->CastToCharPtr(), 0) != 0) return E_FAIL;
     if (ZYNFileAccess(written->CastToCharPtr(), 4) != 0) return E_FAIL;
     return S_OK;
+}
+
+int DiagnoseDDSSave(ZYNTexturePixelImage* texture, char* reason, int reasonSize) {
+    const auto say = [&](const char* text) {
+        if (reason && reasonSize > 0) std::snprintf(reason, static_cast<std::size_t>(reasonSize), "%s", text);
+    };
+    say("");
+    ZYNVizDDSReleaseGuard<ZYNVizDDSGenerator> generator(new ZYNVizDDSGenerator);
+    if (!generator) {
+        say("there is no memory for the writer");
+        return 0;
+    }
+    generator->SetTexture(texture);
+    if (generator->AnalyzeTexture() && generator->CheckSurfaces()) return 1;
+    say(generator->GetReason());
+    return 0;
 }
 
 }  // extern "C"

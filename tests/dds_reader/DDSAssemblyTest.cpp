@@ -96,10 +96,16 @@ TEST(DDSAssembly, FirstLevelLinearSize) {
     larger.data.pop_back();
     EXPECT_EQ(ReadWithInterpreter(larger).error, Error::SourceTooShort);
 
+    // A linear size smaller than the blocks is a writer's slip: the blocks
+    // the pixels need are read.
     DDSTestData smaller(F::DXT5, 8, 8);
     smaller.header.dwPitchOrLinearSize = 32;
     smaller.Counting(64);
-    EXPECT_EQ(ReadWithInterpreter(smaller).error, Error::LinearSizeTooSmall);
+    texture = LoadBuffer(smaller);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(PixelsOf(texture.get()), Sequence(64, 0));
+    smaller.data.pop_back();
+    EXPECT_EQ(ReadWithInterpreter(smaller).error, Error::SourceTooShort);
 }
 
 struct ChainCase {

@@ -133,11 +133,19 @@ TEST(DDSConversion, PaddedRowsAreSkipped) {
     EXPECT_EQ(PixelsOf(levels->GetMipMap(3)), (Bytes{11}));
 }
 
-TEST(DDSConversion, PitchShorterThanItsPixelsIsRefused) {
+// A pitch shorter than the row's pixels is a writer's slip: rows of the
+// pixels' own length are read, as from a file with the right pitch.
+TEST(DDSConversion, PitchShorterThanItsPixelsIsTakenFromThePixels) {
     DDSTestData data(F::RGBA, 4, 2);
-    data.header.dwPitchOrLinearSize = 15;
     data.Counting(32);
-    EXPECT_EQ(ReadWithInterpreter(data).error, Error::PitchTooSmall);
+    TexturePtr right = LoadBuffer(data);
+    data.header.dwPitchOrLinearSize = 15;
+    TexturePtr sloppy = LoadBuffer(data);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(sloppy, nullptr);
+    EXPECT_EQ(PixelsOf(sloppy.get()), PixelsOf(right.get()));
+    data.data.pop_back();
+    EXPECT_EQ(ReadWithInterpreter(data).error, Error::SourceTooShort);
 }
 
 // Wide surfaces through every row routine, against per-byte expectations.

@@ -71,11 +71,6 @@ TEST(DDSHeader, RefusalsNameTheirCause) {
     const RefusalCase cases[] = {
         {"dwSize 0", [](DDSTestData& d) { d.header.dwSize = 0; }, Error::HeaderSize},
         {"dwSize 128", [](DDSTestData& d) { d.header.dwSize = 128; }, Error::HeaderSize},
-        {"no DDSD_CAPS", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_CAPS; }, Error::HeaderFlags},
-        {"no DDSD_HEIGHT", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_HEIGHT; }, Error::HeaderFlags},
-        {"no DDSD_WIDTH", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_WIDTH; }, Error::HeaderFlags},
-        {"no DDSD_PIXELFORMAT", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_PIXELFORMAT; },
-         Error::HeaderFlags},
         {"ddspf.dwSize 24", [](DDSTestData& d) { d.header.ddspf.dwSize = 24; }, Error::PixelFormatSize},
         {"FourCC with RGB", [](DDSTestData& d) { d.header.ddspf.dwFlags |= DDPF_FOURCC; }, Error::FourCCWithRGB},
         {"alpha only, 0 bits",
@@ -90,7 +85,6 @@ TEST(DDSHeader, RefusalsNameTheirCause) {
              d.header.ddspf.dwRGBBitCount = 8;
          },
          Error::UnknownPixelFormat},
-        {"no DDSCAPS_TEXTURE", [](DDSTestData& d) { d.header.dwCaps = 0; }, Error::NoTextureCap},
         {"zero pitch and 0 bits",
          [](DDSTestData& d) {
              d.header.dwPitchOrLinearSize = 0;
@@ -103,12 +97,12 @@ TEST(DDSHeader, RefusalsNameTheirCause) {
              d.header.dwPitchOrLinearSize = 0;
              d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '1'), 0, 0, 0, 0, 0};
          },
-         Error::ZeroPitch},
+         Error::UnsupportedFourCC},
         {"unknown FourCC with a bit count",
          [](DDSTestData& d) {
              d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '1'), 24, 0, 0, 0, 0};
          },
-         Error::EmptyChannel},
+         Error::UnsupportedFourCC},
         {"DXT2",
          [](DDSTestData& d) { d.header.ddspf = {32, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, 0, 0, 0, 0}; },
          Error::UnsupportedFourCC},
@@ -127,6 +121,63 @@ TEST(DDSHeader, RefusalsNameTheirCause) {
         EXPECT_FALSE(outcome.reason.empty()) << c.name;
         EXPECT_EQ(LoadBuffer(data), nullptr) << c.name;
     }
+}
+
+// An unknown FourCC is named by its four characters.
+TEST(DDSHeader, AnUnknownFourCCIsNamed) {
+    DDSTestData data = OnePixelRGB();
+    data.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '2'), 0, 0, 0, 0, 0};
+    const ReadOutcome outcome = ReadWithInterpreter(data);
+    EXPECT_EQ(outcome.error, Error::UnsupportedFourCC);
+    EXPECT_NE(outcome.reason.find("\"ATI2\""), std::string::npos) << outcome.reason;
+}
+
+// Headers that real writers produce with flags or caps left out load as the
+// fields describe them, and the diagnosis says what was assumed.
+TEST(DDSHeader, SloppyFlagsAndCapsLoad) {
+    const struct {
+        const char* name;
+        std::function<void(DDSTestData&)> change;
+        const char* assumed;
+    } cases[] = {
+        {"no DDSD_CAPS", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_CAPS; }, "lack some of DDSD_CAPS"},
+        {"no DDSD_PIXELFORMAT", [](DDSTestData& d) { d.header.dwFlags &= ~DDSD_PIXELFORMAT; },
+         "lack some of DDSD_CAPS"},
+        {"dwFlags 0", [](DDSTestData& d) { d.header.dwFlags = 0; }, "header flags 0x0"},
+        {"no DDSCAPS_TEXTURE", [](DDSTestData& d) { d.header.dwCaps = 0; }, "lack DDSCAPS_TEXTURE"},
+        {"pitch of the whole level",
+         [](DDSTestData& d) { d.header.dwPitchOrLinearSize = 4 * 3 * 2; }, "the whole level's size"},
+    };
+    for (const auto& c : cases) {
+        DDSTestData data(ZYNPixelImageFormat::RGB, 4, 2);
+        data.Counting(24);
+        TexturePtr right = LoadBuffer(data);
+        c.change(data);
+        TexturePtr sloppy = LoadBuffer(data);
+        ASSERT_NE(sloppy, nullptr) << c.name;
+        EXPECT_EQ(PixelsOf(sloppy.get()), PixelsOf(right.get())) << c.name;
+        const std::string path = ScratchPath("sloppy.dds");
+        ASSERT_TRUE(data.WriteFile(path));
+        char reason[512];
+        EXPECT_EQ(DiagnoseDDSFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason), 1) << c.name;
+        EXPECT_NE(std::string(reason).find(c.assumed), std::string::npos) << c.name << ": " << reason;
+        std::remove(path.c_str());
+    }
+}
+
+// A mip count the caps do not announce is read when the file holds the
+// whole chain, and ignored when it does not.
+TEST(DDSHeader, UnannouncedLevelsThatTheFileHoldsAreRead) {
+    DDSTestData data(ZYNPixelImageFormat::L, 4, 4);
+    data.header.dwMipMapCount = 3;
+    data.Counting(16 + 4 + 1);
+    TexturePtr texture = LoadBuffer(data);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsAKindOf("ZYNVizTextureWithMipMap"));
+    data.data.pop_back();
+    texture = LoadBuffer(data);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->IsAKindOf("ZYNVizTextureWithMipMap"));
 }
 
 // Only the four required bits matter; the others are ignored.

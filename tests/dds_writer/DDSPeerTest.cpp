@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "PeerTools.h"
 #include "WriterTestSupport.h"
+#include "ZYNDDSFormatTable.h"
 
 using namespace writertest;
 using peertest::FindProgram;
@@ -53,5 +56,115 @@ TEST(DDSPeers, OpenImageIOReadsCubeMapsAndVolumes) {
         EXPECT_NE(outcome.output.find(cube ? "CubeFace Environment" : "Volume Texture"), std::string::npos)
             << c.name << ": " << outcome.output;
         std::remove(path.c_str());
+    }
+}
+
+namespace {
+
+// The memory rows of an image (bottom row first) in picture order, as
+// other readers hand out pixels.
+Bytes TopRowFirst(const ZYNPixelImage* image, int bytesPerPixel) {
+    int w = 0, h = 0;
+    image->GetSize(w, h);
+    const Bytes memory = PixelBytes(image);
+    const std::size_t row = static_cast<std::size_t>(w) * bytesPerPixel;
+    Bytes rows;
+    for (int y = h - 1; y >= 0; --y)
+        rows.insert(rows.end(), memory.begin() + static_cast<long>(y * row), memory.begin() + static_cast<long>((y + 1) * row));
+    return rows;
+}
+
+Bytes FileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Hex(const Bytes& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+// Pillow's DDS reader gives exactly our pixels for every uncompressed
+// format it knows, and opens our block files.
+TEST(DDSPeers, PillowReadsOurPixels) {
+    const std::string python = "/usr/bin/python3";
+    if (RunPeer(python, "-c 'import PIL.DdsImagePlugin'").status != 0)
+        GTEST_SKIP() << "Pillow is not installed for /usr/bin/python3 (apt-get install python3-pil)";
+    const struct {
+        const char* name;
+        F format;
+        const char* mode;
+        int bytesPerPixel;  // 0 for block formats: only opened and decoded
+    } cases[] = {
+        {"rgba", F::RGBA, "RGBA", 4}, {"rgb", F::RGB, "RGB", 3}, {"l", F::L, "L", 1},
+        {"dxt1", F::DXT1, "RGBA", 0}, {"dxt3", F::DXT3, "RGBA", 0}, {"dxt5", F::DXT5, "RGBA", 0},
+    };
+    const std::string script =
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n"
+        "sys.stdout.write(im.mode + ' ' + str(im.size[0]) + 'x' + str(im.size[1]) + ' ' + im.tobytes().hex())\n";
+    for (const auto& c : cases) {
+        const PeerCase peer{c.name, {Kind::Simple, c.format, 5, 3, 0, 0}};
+        Ref<ZYNTexturePixelImage> texture = MakeTexture(peer.plan);
+        const std::string path = ddstest::ScratchPath(std::string("pillow_") + c.name + ".dds");
+        ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), S_OK);
+        const peertest::PeerOutcome outcome = RunPeer(python, "-c " + Quoted(script) + " " + Quoted(path));
+        ASSERT_EQ(outcome.status, 0) << c.name << ": " << outcome.output;
+        std::string expected = std::string(c.mode) + " 5x3 ";
+        if (c.bytesPerPixel) {
+            EXPECT_EQ(outcome.output, expected + Hex(TopRowFirst(texture.get(), c.bytesPerPixel))) << c.name;
+        } else {
+            EXPECT_EQ(outcome.output.substr(0, expected.size()), expected) << c.name;
+        }
+        std::remove(path.c_str());
+    }
+}
+
+// NVIDIA Texture Tools take every class we write, with either header:
+// nvddsinfo names the DXGI format of a DX10 file, and nvdecompress decodes
+// the legacy files.
+TEST(DDSPeers, NVIDIATextureToolsReadOurFiles) {
+    const std::string info = FindProgram("nvddsinfo");
+    const std::string decompress = FindProgram("nvdecompress");
+    if (info.empty() || decompress.empty())
+        GTEST_SKIP() << "nvddsinfo and nvdecompress are not installed (apt-get install libnvtt-bin)";
+    const PeerCase cases[] = {
+        {"simple_dxt1", {Kind::Simple, F::DXT1, 8, 8, 0, 0}},
+        {"mip_dxt5", {Kind::MipMapped, F::DXT5, 16, 8, 5, 0}},
+        {"mip_rgba", {Kind::MipMapped, F::RGBA, 8, 8, 4, 0}},
+        {"cube_dxt3", {Kind::CubeMap, F::DXT3, 8, 8, 0, 0}},
+        {"cube_mip_dxt1", {Kind::CubeMapMipMapped, F::DXT1, 8, 8, 4, 0}},
+        {"volume_rgba", {Kind::Volume, F::RGBA, 8, 8, 0, 4}},
+    };
+    for (const PeerCase& c : cases) {
+        Ref<ZYNTexturePixelImage> texture = MakeTexture(c.plan);
+        for (int dx10 = 0; dx10 <= 1; ++dx10) {
+            ZYNDDSSaveOptions options;
+            options.forceDX10 = dx10;
+            const std::string stem = ddstest::ScratchPath(std::string("nvtt_") + c.name + (dx10 ? "_dx10" : ""));
+            const std::string path = stem + ".dds";
+            ASSERT_EQ(SaveTextureIntoDDSFileWithOptions(path.c_str(), texture.get(), &options), S_OK) << c.name;
+            const peertest::PeerOutcome shown = RunPeer(info, Quoted(path));
+            EXPECT_EQ(shown.status, 0) << c.name << ": " << shown.output;
+            if (dx10) {
+                const Bytes bytes = FileContents(path);
+                ASSERT_GT(bytes.size(), 148u);
+                const char* name = DXGIFormatName(ReadUInt32(bytes.data(), 128));
+                ASSERT_NE(name, nullptr);
+                EXPECT_NE(shown.output.find(name), std::string::npos) << c.name << ": " << shown.output;
+            } else if (c.plan.kind != Kind::Volume) {
+                const peertest::PeerOutcome decoded = RunPeer(decompress, Quoted(path));
+                EXPECT_EQ(decoded.status, 0) << c.name << ": " << decoded.output;
+                EXPECT_EQ(::access((stem + ".tga").c_str(), R_OK), 0) << c.name << ": " << decoded.output;
+                std::remove((stem + ".tga").c_str());
+            }
+            std::remove(path.c_str());
+        }
     }
 }

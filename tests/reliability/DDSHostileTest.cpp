@@ -92,15 +92,18 @@ TEST(DDSTruncation, EveryCutOfEveryKindGivesNoTexture) {
 TEST(DDSHeaderFields, ExtremeValuesOneFieldAtATime) {
     const std::vector<reliability::NamedBytes> all = reliability::ValidDDSFiles();
     const char* bases[] = {"simple-rgb", "simple-rgb565", "simple-dxt1", "mip-dxt5", "cube-mip-rgb",
-                           "cube-two-faces-l", "volume-mip-l", "volume-rgb"};
+                           "cube-two-faces-l", "volume-mip-l", "volume-rgb", "dx10-bc3-mip", "dx10-rgba-cube"};
     const std::uint32_t values[] = {0u, 1u, 0x80000000u, 0xFFFFFFFFu};
     for (const char* name : bases) {
         const Bytes* base = nullptr;
         for (const auto& file : all)
             if (file.name == name) base = &file.bytes;
         ASSERT_NE(base, nullptr) << name;
-        // Every 32-bit field from dwSize (offset 4) to dwReserved2 (offset 124).
-        for (std::size_t offset = ZYNDDSOffsets::Header; offset < ZYNDDSSizes::MagicAndHeader; offset += 4) {
+        // Every 32-bit field from dwSize (offset 4) to dwReserved2 (offset
+        // 124), and on to miscFlags2 (offset 144) in the extended header.
+        const std::size_t end = std::string(name).rfind("dx10", 0) == 0 ? ZYNDDSSizes::MagicAndHeaders
+                                                                         : ZYNDDSSizes::MagicAndHeader;
+        for (std::size_t offset = ZYNDDSOffsets::Header; offset < end; offset += 4) {
             for (std::uint32_t value : values) {
                 SCOPED_TRACE(std::string(name) + " offset " + std::to_string(offset) + " value " +
                              std::to_string(value));
@@ -173,7 +176,9 @@ TEST(DDSPixelFormat, OverlappingMasksConvertEachChannelFromItsOwnBits) {
 
 // A pitch or a first-surface size below what the pixels need would have the
 // converter or a block decoder read past the surface.
-TEST(DDSSizes, PitchAndLinearSizeTooSmallGiveNoTexture) {
+// A pitch or linear size smaller than the pixels is read as the pixels'
+// own size, and then the source must hold that much.
+TEST(DDSSizes, PitchAndLinearSizeTooSmallReadThePixelsSize) {
     struct Case {
         const char* name;
         F format;
@@ -185,7 +190,7 @@ TEST(DDSSizes, PitchAndLinearSizeTooSmallGiveNoTexture) {
         {"pitch one byte short", F::RGB, DDSD_UNCOMPRESSED_FLAGS, 11, 4 * 12},
         {"pitch 1", F::RGBA, DDSD_UNCOMPRESSED_FLAGS, 1, 4 * 16},
         {"pitch from a linear size too small", F::RGB, DDSD_REQUIRED | DDSD_LINEARSIZE, 4 * 11, 4 * 12},
-        {"block linear size one block short", F::DXT1, DDSD_BLOCK_FLAGS, 8, 8},
+        {"block linear size one block short", F::DXT1, DDSD_BLOCK_FLAGS, 8, 16},
         {"block linear size one byte short", F::DXT5, DDSD_BLOCK_FLAGS, 16 * 4 - 1, 16 * 4},
         {"block linear size 1", F::DXT3, DDSD_BLOCK_FLAGS, 1, 16 * 4},
     };
@@ -197,8 +202,12 @@ TEST(DDSSizes, PitchAndLinearSizeTooSmallGiveNoTexture) {
         data.header.dwPitchOrLinearSize = c.pitchOrLinearSize;
         data.Counting(c.dataBytes);
         const Bytes file = data.ToBytes();
-        EXPECT_EQ(LoadBuffer(file), nullptr);
-        EXPECT_EQ(LoadFile(file), nullptr);
+        EXPECT_NE(LoadBuffer(file), nullptr);
+        EXPECT_NE(LoadFile(file), nullptr);
+        data.data.pop_back();
+        const Bytes cut = data.ToBytes();
+        EXPECT_EQ(LoadBuffer(cut), nullptr);
+        EXPECT_EQ(LoadFile(cut), nullptr);
     }
 }
 

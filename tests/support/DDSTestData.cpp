@@ -101,6 +101,14 @@ DDSTestData& DDSTestData::Volume(std::uint32_t depth) {
     return *this;
 }
 
+DDSTestData& DDSTestData::DX10(std::uint32_t dxgiFormat, std::uint32_t resourceDimension, std::uint32_t miscFlag,
+                               std::uint32_t arraySize) {
+    header.ddspf = {ZYNDDSSizes::PixelFormat, DDPF_FOURCC, DDS_FOURCC_DX10, 0, 0, 0, 0, 0};
+    header.hasDX10 = true;
+    header.dx10 = {dxgiFormat, resourceDimension, miscFlag, arraySize, 0};
+    return *this;
+}
+
 DDSTestData& DDSTestData::Surface(const Bytes& bytes) {
     data.insert(data.end(), bytes.begin(), bytes.end());
     return *this;
@@ -123,6 +131,10 @@ Bytes DDSTestData::ToBytes() const {
                             pf.dwBBitMask, pf.dwABitMask})
         PutUInt32(out, v);
     for (std::uint32_t v : {h.dwCaps, h.dwCaps2, h.dwCaps3, h.dwCaps4, h.dwReserved2}) PutUInt32(out, v);
+    if (h.hasDX10)
+        for (std::uint32_t v : {h.dx10.dxgiFormat, h.dx10.resourceDimension, h.dx10.miscFlag, h.dx10.arraySize,
+                                h.dx10.miscFlags2})
+            PutUInt32(out, v);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }

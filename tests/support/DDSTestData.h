@@ -29,6 +29,9 @@ public:
     DDSTestData& MipMapped(std::uint32_t levels);
     DDSTestData& CubeMap(std::uint32_t faceBits = DDSCAPS2_CUBEMAP_ALLFACES);
     DDSTestData& Volume(std::uint32_t depth);
+    // The "DX10" FourCC and the extended header with these fields.
+    DDSTestData& DX10(std::uint32_t dxgiFormat, std::uint32_t resourceDimension = DDS_DIMENSION_TEXTURE2D,
+                      std::uint32_t miscFlag = 0, std::uint32_t arraySize = 1);
 
     // Appends the bytes of one surface (or any bytes) after the header.
     DDSTestData& Surface(const Bytes& bytes);

@@ -105,6 +105,21 @@ std::vector<NamedBytes> ValidDDSFiles() {
     files.push_back({"volume-rgb", VolumeDDS(F::RGB, 2, 3, 1).ToBytes()});
     files.push_back({"volume-mip-l", VolumeDDS(F::L, 4, 4, 3).ToBytes()});
     files.push_back({"volume-mip-dxt3", VolumeDDS(F::DXT3, 4, 2, 2).ToBytes()});
+
+    // The DX10 extended header: block and uncompressed formats, 1D, cube
+    // maps and volumes.
+    DDSTestData bc3 = MipMappedDDS(F::DXT5, 8, 8, 4);
+    bc3.DX10(77);
+    files.push_back({"dx10-bc3-mip", bc3.ToBytes()});
+    DDSTestData cube(F::RGBA, 2, 2);
+    cube.CubeMap().DX10(28, DDS_DIMENSION_TEXTURE2D, DDS_RESOURCE_MISC_TEXTURECUBE).Counting(6 * 16, 5);
+    files.push_back({"dx10-rgba-cube", cube.ToBytes()});
+    DDSTestData volume(F::L, 4, 4);
+    volume.Volume(2).DX10(61, DDS_DIMENSION_TEXTURE3D).Counting(2 * 16, 9);
+    files.push_back({"dx10-r8-volume", volume.ToBytes()});
+    DDSTestData line(F::RGB, 8, 1);
+    line.DX10(85, DDS_DIMENSION_TEXTURE1D).Counting(16, 1);
+    files.push_back({"dx10-b5g6r5-1d", line.ToBytes()});
     return files;
 }
 

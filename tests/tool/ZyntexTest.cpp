@@ -461,6 +461,29 @@ TEST_F(Zyntex, DDSToDDSChangesTheFormatOfEveryPictureAndAddsChains) {
     }
 }
 
+// --dx10 writes the extended header; the file reads back as the texture the
+// legacy file holds.
+TEST_F(Zyntex, ConvertWithDX10WritesTheExtendedHeader) {
+    MakePNG(Path("a.png"), 8, 4, ZYNPixelImageFormat::RGBA, Pattern);
+    ASSERT_EQ(Tool({"convert", Path("a.png"), "-o", Path("legacy.dds"), "--mipmaps", "--format", "DXT5"}).status, 0);
+    const Outcome converted =
+        Tool({"convert", Path("a.png"), "-o", Path("dx10.dds"), "--mipmaps", "--format", "DXT5", "--dx10"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const std::string legacy = ReadFile(Path("legacy.dds"));
+    const std::string dx10 = ReadFile(Path("dx10.dds"));
+    ASSERT_EQ(dx10.size(), legacy.size() + 20);
+    EXPECT_EQ(dx10.substr(84, 4), "DX10");
+    EXPECT_EQ(legacy.substr(84, 4), "DXT5");
+    EXPECT_EQ(dx10.substr(148), legacy.substr(128));
+    const Json info = ParseJson(Tool({"info", "--json", Path("dx10.dds")}).out)[0];
+    EXPECT_EQ(info["format"].String(), "DXT5");
+    EXPECT_EQ(info["levels"].Number(), 4);
+    // RGB has no DXGI format: refused, not written with another header.
+    MakePNG(Path("rgb.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
+    EXPECT_NE(Tool({"convert", Path("rgb.png"), "-o", Path("rgb.dds"), "--dx10"}).status, 0);
+    EXPECT_FALSE(Exists(Path("rgb.dds")));
+}
+
 const mngtest::Bytes kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
 TEST_F(Zyntex, CubeMapFromSixFacesShowsAsACross) {

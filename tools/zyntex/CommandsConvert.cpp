@@ -20,6 +20,7 @@ namespace {
 struct ConvertOptions {
     std::optional<ZYNPixelImageFormat> format;
     bool mipmaps = false;
+    bool dx10 = false;
     std::optional<unsigned int> level;
     std::optional<int> face;
     std::optional<unsigned int> slice;
@@ -43,6 +44,7 @@ bool ParseConvertOptions(const Arguments& arguments, ConvertOptions& options) {
     if (!ParseFormatOption(arguments, options.format)) return false;
     if (!ParseBuildOptions(arguments, options.build)) return false;
     options.mipmaps = arguments.Has("mipmaps");
+    options.dx10 = arguments.Has("dx10");
     long long number = 0;
     if (const auto value = arguments.Value("level")) {
         if (!ParseInteger(*value, 0, 1 << 20, number)) {
@@ -191,7 +193,7 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
     }
     if (IsCubeKind(view.kind) && view.elements.size() != kFaceCount)
         return JobResult::Failure(input + ": the cube map lacks faces, and a DDS cube map needs all six");
-    if (!SaveDDS(texture.Get(), output, error)) return JobResult::Failure(error);
+    if (!SaveDDS(texture.Get(), output, error, options.dx10)) return JobResult::Failure(error);
     JobResult result;
     result.output = output + "\n";
     if (options.mipmaps && IsMipMappedKind(view.kind))
@@ -213,7 +215,7 @@ JobResult ConvertPNGToDDS(const std::string& input, const std::string& output, c
     request.encoding = options.build.encoding;
     Ref<ZYNTexturePixelImage> texture;
     if (!BuildTexture(request, texture, error)) return JobResult::Failure(input + ": " + error);
-    if (!SaveDDS(texture.Get(), output, error)) return JobResult::Failure(error);
+    if (!SaveDDS(texture.Get(), output, error, options.dx10)) return JobResult::Failure(error);
     JobResult result;
     result.output = output + "\n";
     return result;

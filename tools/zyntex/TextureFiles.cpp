@@ -233,13 +233,15 @@ bool SavePNG(ZYNPixelImage* image, const std::string& path, std::string& error) 
     return output.Commit(error);
 }
 
-bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error) {
+bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error, bool dx10) {
+    ZYNDDSSaveOptions options;
+    options.forceDX10 = dx10 ? 1 : 0;
     OutputFile output;
     if (!output.Open(path, error, ".dds")) return false;
     const std::string temporary = output.TemporaryPath();
     const std::string absolute = AbsolutePath(temporary);
     if (LibraryAcceptsPath(absolute, "dds")) {
-        if (SaveTextureIntoDDSFile(ZYNUnicodeString(absolute.c_str()), texture) != S_OK) {
+        if (SaveTextureIntoDDSFileWithOptions(ZYNUnicodeString(absolute.c_str()), texture, &options) != S_OK) {
             error = "the DDS writer could not store this texture in " + path;
             return false;
         }
@@ -248,7 +250,7 @@ bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string
     // A folder name the writer's path test would refuse: write the bytes here.
     unsigned char* bytes = nullptr;
     int size = 0;
-    if (SaveTextureIntoDDSBuffer(texture, &bytes, &size) != S_OK || !bytes || size <= 0) {
+    if (SaveTextureIntoDDSBufferWithOptions(texture, &bytes, &size, &options) != S_OK || !bytes || size <= 0) {
         error = "the DDS writer could not store this texture in " + path;
         return false;
     }

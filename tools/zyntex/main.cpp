@@ -32,7 +32,7 @@ const std::vector<Command> kCommands = {
      "Prints \"FILE: loads\" or \"FILE: does not load: REASON\" for each file;\n"
      "exits with 1 when any file does not load.",
      {kHelp, kJson, kJobs}, RunCheck},
-    {"convert", "IN... [-o OUT] [--format FMT] [--mipmaps] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
+    {"convert", "IN... [-o OUT] [--format FMT] [--mipmaps] [--dx10] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
      "PNG to DDS, DDS to DDS, DDS to PNG",
      "The output's extension (.dds or .png) says what to write. DDS to PNG writes\n"
      "the flattened texture (level 0, first slice, +X face) unless --level,\n"
@@ -40,7 +40,9 @@ const std::vector<Command> kCommands = {
      "beside the input, named after it. With several inputs, -o names a folder\n"
      "and --to the kind of the outputs (default: dds for PNG inputs, png for\n"
      "DDS inputs).",
-     {kHelp, kOutput, kFormat, kMipMaps, {"level", "", true, "N", "mip level, from 0"},
+     {kHelp, kOutput, kFormat, kMipMaps,
+      {"dx10", "", false, "", "write the DX10 header (L, RGBA and DXT formats)"},
+      {"level", "", true, "N", "mip level, from 0"},
       {"face", "", true, "F", "cube face: +X -X +Y -Y +Z -Z (or posx ... negz)"},
       {"slice", "", true, "S", "volume slice, from 0"}, {"to", "", true, "KIND", "dds or png, for several inputs"},
       kJobs, kQualityOption, kThreadsOption},
