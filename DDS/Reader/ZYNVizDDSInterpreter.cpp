@@ -7,6 +7,7 @@
 
 #include "ZYNFile.h"
 #include "ZYNPixelMemory.h"
+#include "ZYNVizCompositeChildren.h"
 #include "ZYNVizCubicEnvMap.h"
 #include "ZYNVizCubicEnvMapWithMipMap.h"
 #include "ZYNVizDDSLayout.h"
@@ -767,6 +768,8 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             HeldReference<ZYNVizSliceWithMipMap> slice(new ZYNVizSliceWithMipMap(w, h, format));
             if (!slice) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", i + 1);
             volumeMipMapped->AddSlice(slice.get());
+            if (!ZYNVizComposite::HoldsLast(volumeMipMapped->GetSliceList(), slice.get()))
+                return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold slice %u", i + 1);
         }
     }
 
@@ -782,6 +785,8 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             face.reset(new ZYNVizFaceWithMipMap(w, h, orientation, format));
             if (!face) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", chain);
             cubeMipMapped->AddFace(face.get());
+            if (!ZYNVizComposite::HoldsLast(cubeMipMapped->GetFaceList(), face.get()))
+                return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold cube face %u", chain);
         }
         LevelShape level = FirstLevel();
         std::uint32_t slices = FirstLevelSlices();
@@ -795,24 +800,36 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
                     if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", chain);
                     if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
                     cube->AddFace(image.get());
+                    if (!ZYNVizComposite::HoldsLast(cube->GetFaceList(), image.get()))
+                        return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold cube face %u", chain);
                 } else if (volume) {
                     HeldReference<ZYNVizSlicePixelImage> image(
                         NewImageOver<ZYNVizSlicePixelImage>(pixels, w, h, format));
                     if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", s + 1);
                     if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
                     volume->AddSlice(image.get());
+                    if (!ZYNVizComposite::HoldsLast(volume->GetSliceList(), image.get()))
+                        return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold slice %u", s + 1);
                 } else {
                     HeldReference<ZYNVizMipMapPixelImage> image(NewImageOver<ZYNVizMipMapPixelImage>(
                         pixels, static_cast<int>(level.width), static_cast<int>(level.height), format));
                     if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for level %u", l);
                     if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+                    // A level the chain could not hold (memory short) fails the load:
+                    // a texture missing a surface is never handed out.
+                    const ZYNListPtrZYNVizMipMapPixelImage* chainList = nullptr;
                     if (mipmapped) {
                         mipmapped->AddMipMap(image.get());
+                        chainList = mipmapped->GetMipMapList();
                     } else if (face) {
                         face->AddMipMap(image.get());
+                        chainList = face->GetMipMapList();
                     } else if (ZYNVizSliceWithMipMap* slice = volumeMipMapped->GetSlice(s + 1)) {
                         slice->AddMipMap(image.get());
+                        chainList = slice->GetMipMapList();
                     }
+                    if (!ZYNVizComposite::HoldsLast(chainList, image.get()))
+                        return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold level %u", l);
                 }
             }
             level = NextLevel(level);
