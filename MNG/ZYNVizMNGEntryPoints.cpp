@@ -74,10 +74,19 @@ ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& 
     }
     // Nobody else holds this animation: each frame is let go as soon as its
     // texture copy exists, so the conversion never holds the pixels twice.
+    // A frame whose copy cannot be made or kept (memory short) ends the
+    // texture there: it holds the leading frames, never a gap.
     ZYNListPtrZYNPixelImage* frames = animation->GetFrameList();
     for (unsigned int i = 1; i <= count; ++i) {
         ZYNPixelImage*& frame = (*frames)[static_cast<int>(i)];
-        texture->AddFrame(new ZYNTexturePixelImage(*frame));
+        ZYNTexturePixelImage* copy = new ZYNTexturePixelImage(*frame);
+        if (copy == nullptr) break;
+        if (frame->GetPixelsToRead() != nullptr && copy->GetPixelsToRead() == nullptr) {
+            copy->Release();
+            break;
+        }
+        texture->AddFrame(copy);
+        if (texture->GetFramesCount() != i) break;
         frame->Release();
         frame = nullptr;
     }
