@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include <atomic>
 
 // The real allocator: the sanitizer's own entry points under AddressSanitizer
 // (so that it still tracks every block and LeakSanitizer sees leaks), glibc's
@@ -24,30 +23,38 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 #endif
 }
 
+// The replacements run before the sanitizer has set up its shadow memory
+// (the loader allocates first): they must not be instrumented.
+#if defined(__SANITIZE_ADDRESS__)
+#define FAULTS_UNINSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
+#else
+#define FAULTS_UNINSTRUMENTED
+#endif
+
 namespace {
 
-void* RealMalloc(std::size_t size) {
+FAULTS_UNINSTRUMENTED void* RealMalloc(std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     return __interceptor_malloc(size);
 #else
     return __libc_malloc(size);
 #endif
 }
-void* RealCalloc(std::size_t count, std::size_t size) {
+FAULTS_UNINSTRUMENTED void* RealCalloc(std::size_t count, std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     return __interceptor_calloc(count, size);
 #else
     return __libc_calloc(count, size);
 #endif
 }
-void* RealRealloc(void* block, std::size_t size) {
+FAULTS_UNINSTRUMENTED void* RealRealloc(void* block, std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     return __interceptor_realloc(block, size);
 #else
     return __libc_realloc(block, size);
 #endif
 }
-int RealPosixMemalign(void** block, std::size_t alignment, std::size_t size) {
+FAULTS_UNINSTRUMENTED int RealPosixMemalign(void** block, std::size_t alignment, std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     return __interceptor_posix_memalign(block, alignment, size);
 #else
@@ -60,23 +67,34 @@ int RealPosixMemalign(void** block, std::size_t alignment, std::size_t size) {
 constexpr long long kMaxSites = 1 << 20;
 const void* g_sites[kMaxSites];
 
-std::atomic<bool> g_armed{false};
-std::atomic<bool> g_recording{false};
-std::atomic<long long> g_count{0};
-std::atomic<long long> g_failAt{0};
-std::atomic<bool> g_injected{false};
+// Plain variables read with the compiler's atomic builtins: the library
+// types' member functions would be instrumented code, run too early.
+bool g_armed = false;
+bool g_recording = false;
+long long g_count = 0;
+long long g_failAt = 0;
+bool g_injected = false;
+
+template <class T>
+FAULTS_UNINSTRUMENTED inline T Load(const T& value) {
+    return __atomic_load_n(&value, __ATOMIC_RELAXED);
+}
+template <class T>
+FAULTS_UNINSTRUMENTED inline void Store(T& variable, T value) {
+    __atomic_store_n(&variable, value, __ATOMIC_SEQ_CST);
+}
 
 // Counts one allocation from `site`; true when it is the one to fail.
-bool ShouldFail(const void* site) {
-    if (!g_armed.load(std::memory_order_relaxed)) return false;
-    const long long number = g_count.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (g_recording.load(std::memory_order_relaxed) && number <= kMaxSites) g_sites[number - 1] = site;
-    if (number != g_failAt.load(std::memory_order_relaxed)) return false;
-    g_injected.store(true, std::memory_order_relaxed);
+FAULTS_UNINSTRUMENTED bool ShouldFail(const void* site) {
+    if (!Load(g_armed)) return false;
+    const long long number = __atomic_add_fetch(&g_count, 1, __ATOMIC_RELAXED);
+    if (Load(g_recording) && number <= kMaxSites) g_sites[number - 1] = site;
+    if (number != Load(g_failAt)) return false;
+    Store(g_injected, true);
     return true;
 }
 
-void* CountedNew(std::size_t size, const void* site) noexcept {
+FAULTS_UNINSTRUMENTED void* CountedNew(std::size_t size, const void* site) noexcept {
     if (ShouldFail(site)) return nullptr;
     return RealMalloc(size == 0 ? 1 : size);
 }
@@ -86,22 +104,22 @@ void* CountedNew(std::size_t size, const void* site) noexcept {
 namespace faults {
 
 void Arm(long long failAt, bool recordSites) {
-    g_count.store(0);
-    g_failAt.store(failAt);
-    g_injected.store(false);
-    g_recording.store(recordSites);
+    Store(g_count, 0LL);
+    Store(g_failAt, failAt);
+    Store(g_injected, false);
+    Store(g_recording, recordSites);
     if (recordSites)
         for (const void*& site : g_sites) site = nullptr;
-    g_armed.store(true);
+    Store(g_armed, true);
 }
 
 long long Disarm() {
-    g_armed.store(false);
-    g_recording.store(false);
-    return g_count.load();
+    Store(g_armed, false);
+    Store(g_recording, false);
+    return Load(g_count);
 }
 
-bool FailureInjected() { return g_injected.load(); }
+bool FailureInjected() { return Load(g_injected); }
 
 const void* SiteOf(long long k) { return k >= 1 && k <= kMaxSites ? g_sites[k - 1] : nullptr; }
 
@@ -109,7 +127,7 @@ const void* SiteOf(long long k) { return k >= 1 && k <= kMaxSites ? g_sites[k - 
 
 extern "C" {
 
-void* malloc(std::size_t size) {
+FAULTS_UNINSTRUMENTED void* malloc(std::size_t size) {
     if (ShouldFail(__builtin_return_address(0))) {
         errno = ENOMEM;
         return nullptr;
@@ -117,7 +135,7 @@ void* malloc(std::size_t size) {
     return RealMalloc(size);
 }
 
-void* calloc(std::size_t count, std::size_t size) {
+FAULTS_UNINSTRUMENTED void* calloc(std::size_t count, std::size_t size) {
     if (ShouldFail(__builtin_return_address(0))) {
         errno = ENOMEM;
         return nullptr;
@@ -126,7 +144,7 @@ void* calloc(std::size_t count, std::size_t size) {
 }
 
 // A realloc to size 0 frees; only calls that allocate can fail.
-void* realloc(void* block, std::size_t size) {
+FAULTS_UNINSTRUMENTED void* realloc(void* block, std::size_t size) {
     if (size != 0 && ShouldFail(__builtin_return_address(0))) {
         errno = ENOMEM;
         return nullptr;
@@ -134,7 +152,7 @@ void* realloc(void* block, std::size_t size) {
     return RealRealloc(block, size);
 }
 
-int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
+FAULTS_UNINSTRUMENTED int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
     if (ShouldFail(__builtin_return_address(0))) return ENOMEM;
     return RealPosixMemalign(block, alignment, size);
 }
@@ -147,18 +165,18 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
 #endif
 
 // Every form, so that each pairs malloc with free.
-void* operator new(std::size_t size) {
+FAULTS_UNINSTRUMENTED void* operator new(std::size_t size) {
     if (void* block = CountedNew(size, __builtin_return_address(0))) return block;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) {
+FAULTS_UNINSTRUMENTED void* operator new[](std::size_t size) {
     if (void* block = CountedNew(size, __builtin_return_address(0))) return block;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+FAULTS_UNINSTRUMENTED void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return CountedNew(size, __builtin_return_address(0));
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+FAULTS_UNINSTRUMENTED void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return CountedNew(size, __builtin_return_address(0));
 }
 void operator delete(void* block) noexcept { std::free(block); }
