@@ -224,7 +224,9 @@ TEST(AllocationFailure, FlatteningEachTexture) {
             textures.emplace_back(composite.name, static_cast<ZYNTexturePixelImage*>(composite.make()));
     for (const reliability::NamedBytes& file : reliability::ValidDDSFiles())
         if (file.name.find("dxt") != std::string::npos) textures.emplace_back("DDS " + file.name, LoadBuffer(file.bytes));
-    for (auto& [name, texture] : textures) {
+    for (auto& entry : textures) {
+        const std::string& name = entry.first;
+        ZYNTexturePixelImage* texture = entry.second;
         ASSERT_NE(texture, nullptr) << name;
         Held<ZYNPixelImage> whole(CreateSimpleTextureFromComplexOne(texture));
         ASSERT_TRUE(whole) << name;
