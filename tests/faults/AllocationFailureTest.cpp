@@ -194,9 +194,17 @@ TEST(AllocationFailure, DuplicateOfEachComposite) {
     }
 }
 
-// A record read back holds every child or none.
+// A record read back holds every child or none. The plain face streams too.
 TEST(AllocationFailure, StreamRoundTripOfEachClass) {
-    for (const Composite& composite : Composites()) {
+    std::vector<Composite> classes = Composites();
+    classes.push_back({"face",
+                       [] {
+                           auto* face = new ZYNVizFacePixelImage(4, 4, ZYNViz_CubeMap::NegativeY, F::RGBA);
+                           FillPattern(face, 8);
+                           return face;
+                       },
+                       [] { return new ZYNVizFacePixelImage(1, 1, ZYNViz_CubeMap::PositiveX, F::L); }, false});
+    for (const Composite& composite : classes) {
         Held<ZYNPixelImage> source(composite.make());
         const std::string before = Describe(source.get());
         faults::RunAtEveryAllocation(std::string("stream round trip, ") + composite.name, [&](Window& window) {
@@ -208,7 +216,11 @@ TEST(AllocationFailure, StreamRoundTripOfEachClass) {
                 fresh->UnStream(streamer);
             }
             window.Close();
-            if (texdesc::CountImages(fresh.get()) > 1) {
+            // A face's pixels are its own record: read whole, or the face stays as it was.
+            const bool face = !fresh->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()) &&
+                              fresh->IsAKindOf(ZYNVizFacePixelImage::ClassName());
+            if (texdesc::CountImages(fresh.get()) > 1 || (face && fresh->GetPixelsToRead() != nullptr &&
+                                                          fresh->GetPixelBufferSize() == source->GetPixelBufferSize())) {
                 EXPECT_EQ(Describe(fresh.get()), before) << composite.name << ", allocation " << window.failAt;
             }
             EXPECT_EQ(Describe(source.get()), before) << composite.name;
