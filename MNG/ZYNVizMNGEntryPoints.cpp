@@ -82,12 +82,21 @@ ZYNVizAnimatedTexture* CreateAnimatedTextureFromMNGFile(const ZYNUnicodeString& 
     // texture copy exists, so the conversion never holds the pixels twice.
     // Every frame takes the texture's one format, so that a reader of the
     // texture finds the layout it declares in each frame; the frame is
-    // converted in place, being the animation's own.
+    // converted in place, being the animation's own. A frame that cannot be
+    // converted, copied or kept (memory short) ends the texture there: it
+    // holds the leading frames, never a gap.
     ZYNListPtrZYNPixelImage* frames = animation->GetFrameList();
     for (unsigned int i = 1; i <= count; ++i) {
         ZYNPixelImage*& frame = (*frames)[static_cast<int>(i)];
-        const bool converted = frame->GetFormat() == format || frame->ChangeFormat(format) == 0;
-        texture->AddFrame(converted ? new ZYNTexturePixelImage(*frame) : nullptr);
+        if (frame->GetFormat() != format && frame->ChangeFormat(format) != 0) break;
+        ZYNTexturePixelImage* copy = new ZYNTexturePixelImage(*frame);
+        if (copy == nullptr) break;
+        if (frame->GetPixelsToRead() != nullptr && copy->GetPixelsToRead() == nullptr) {
+            copy->Release();
+            break;
+        }
+        texture->AddFrame(copy);
+        if (texture->GetFramesCount() != i) break;
         frame->Release();
         frame = nullptr;
     }

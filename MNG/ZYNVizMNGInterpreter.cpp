@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "ZYNFile.h"
@@ -463,8 +464,12 @@ int ZYNVizMNGInterpreter::ExtractPNGStream(unsigned int index, ZYNPixelImage*& i
         return Stop("embedded image %u at offset %lld cannot be read", index, streamOffset);
     // Never more than the signature and what the file still holds.
     const std::uint64_t limit = sizeof ZYNPNGSignature + m_reader.Remaining();
-    std::vector<unsigned char> stream(ZYNPNGSignature, ZYNPNGSignature + sizeof ZYNPNGSignature);
+    std::vector<unsigned char> stream;
     bool truncated = false;
+    // Memory short while the stream is gathered ends the reading like any
+    // other unreadable image; no exception leaves the reader.
+    try {
+    stream.assign(ZYNPNGSignature, ZYNPNGSignature + sizeof ZYNPNGSignature);
     while (m_reader.HasData()) {
         const long long chunkOffset = m_reader.Position();
         std::uint32_t length = 0;
@@ -493,6 +498,9 @@ int ZYNVizMNGInterpreter::ExtractPNGStream(unsigned int index, ZYNPixelImage*& i
             break;
         }
         if (type == ZYNMNGChunkType::IEND) break;
+    }
+    } catch (const std::bad_alloc&) {
+        return Stop("no memory to gather embedded image %u at offset %lld", index, streamOffset);
     }
 
     image = ReadMemoryPNGPixelImage(stream.data(), stream.size(), ZYNReadOnlyState::ReadWrite);
@@ -550,6 +558,8 @@ ZYNPixelImage* ZYNVizMNGInterpreter::CreateBackground() const {
 void ZYNVizMNGInterpreter::MaterialiseCanvas() {
     if (m_pendingLayer == nullptr) return;
     ZYNPixelImage* background = CreateBackground();
+    if (background == nullptr && FrameBytes(m_frameWidth, m_frameHeight, ZYNPixelImageFormat::RGB) != 0)
+        m_compositionFailed = true;
     if (background == nullptr) {
         // The layer alone becomes the canvas.
         m_pendingLayer->AddRef();
@@ -581,17 +591,20 @@ int ZYNVizMNGInterpreter::EmitFrame() {
             return 0;
     }
     MaterialiseCanvas();
+    if (m_compositionFailed)
+        return Stop("there is no memory to compose frame %u", m_animation->GetFramesCount() + 1);
     if (m_canvas == nullptr) return 1;
     // Weighed before the copy that keeps frames from sharing pixels.
     if (!CheckFrameBudget(m_canvas->GetFormat())) return 0;
-    if (!MakeCanvasPrivate()) return 1;
+    // A frame that cannot be copied or kept (memory short) ends the reading:
+    // the frames after it would otherwise stand in its place.
     const unsigned int count = m_animation->GetFramesCount();
+    if (!MakeCanvasPrivate()) return Stop("there is no memory for frame %u", count + 1);
     m_animation->AddFrame(m_canvas);
-    if (m_animation->GetFramesCount() > count) {
-        const ZYNPixelImage* frame = m_animation->GetFrame(count + 1);
-        m_frameBytes += frame->GetPixelBufferSize() + ZYNMNGFrameOverheadBytes;
-        m_canvasIsLastFrame = frame == m_canvas;
-    }
+    if (m_animation->GetFramesCount() == count) return Stop("there is no memory for frame %u", count + 1);
+    const ZYNPixelImage* frame = m_animation->GetFrame(count + 1);
+    m_frameBytes += frame->GetPixelBufferSize() + ZYNMNGFrameOverheadBytes;
+    m_canvasIsLastFrame = frame == m_canvas;
     return 1;
 }
 
@@ -615,7 +628,8 @@ int ZYNVizMNGInterpreter::ComposeLayer(ZYNPixelImage* layer) {
         }
     } else {
         MaterialiseCanvas();
-        MakeCanvasPrivate();
+        const bool hadCanvas = m_canvas != nullptr;
+        if (!MakeCanvasPrivate() && hadCanvas) m_compositionFailed = true;
         if (m_canvas == nullptr) {
             layer->AddRef();
             SetCanvas(layer);
@@ -635,8 +649,11 @@ void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
     if (!HasAlpha(target)) {
         // Opaque on opaque: the layer replaces what it covers, converted to
         // the canvas once the canvas holds both.
-        if (canvasFormat != target) m_canvas->ChangeFormat(target);
-        m_canvas->InsertPixelImage(0, 0, layer, 0);
+        if (canvasFormat != target && m_canvas->ChangeFormat(target) != 0) {
+            m_compositionFailed = true;
+            return;
+        }
+        if (m_canvas->InsertPixelImage(0, 0, layer, 0) != 0) m_compositionFailed = true;
         return;
     }
     // The layer is only read: it is converted into a copy when its format differs.
@@ -646,9 +663,12 @@ void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
         source->AddRef();
     } else {
         source = layer->Duplicate(target);
-        if (source == nullptr) return;
+        if (source == nullptr) {
+            m_compositionFailed = true;
+            return;
+        }
     }
-    if (canvasFormat != target) m_canvas->ChangeFormat(target);
+    if (canvasFormat != target && m_canvas->ChangeFormat(target) != 0) m_compositionFailed = true;
 
     // Blend only when both really hold the target layout.
     const int channels = target == ZYNPixelImageFormat::RGBA ? 4 : 2;
@@ -662,6 +682,9 @@ void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
         pixels != nullptr && canvasWidth > 0 && canvasHeight > 0 && sourceWidth > 0 && sourceHeight > 0 &&
         m_canvas->GetPixelBufferSize() >= static_cast<std::size_t>(canvasWidth) * canvasHeight * channels &&
         source->GetPixelBufferSize() >= static_cast<std::size_t>(sourceWidth) * sourceHeight * channels;
-    if (usable) BlendOver(destination, canvasWidth, canvasHeight, pixels, sourceWidth, sourceHeight, channels);
+    if (usable)
+        BlendOver(destination, canvasWidth, canvasHeight, pixels, sourceWidth, sourceHeight, channels);
+    else
+        m_compositionFailed = true;
     source->Release();
 }

@@ -138,6 +138,9 @@ private:
     // changes or is appended again, so frames never share pixels.
     ZYNPixelImage* m_canvas = nullptr;
     bool m_canvasIsLastFrame = false;
+    // Set when a step of composing the canvas could not be made (memory
+    // short): the next frame is then not emitted and the reading ends.
+    bool m_compositionFailed = false;
     // A layer still to be put on a background of the colour noted with it
     // (modes 3 and 4, mandatory background). The canvas is made only when
     // the frame is needed, so layers that a later one replaces before any

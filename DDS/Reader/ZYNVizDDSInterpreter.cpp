@@ -8,6 +8,7 @@
 #include "ZYNDDSHeaderCodec.h"
 #include "ZYNFile.h"
 #include "ZYNPixelMemory.h"
+#include "ZYNVizCompositeChildren.h"
 #include "ZYNVizCubicEnvMap.h"
 #include "ZYNVizCubicEnvMapWithMipMap.h"
 #include "ZYNVizDDSLayout.h"
@@ -512,6 +513,8 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             HeldReference<ZYNVizSliceWithMipMap> slice(new ZYNVizSliceWithMipMap(w, h, format));
             if (!slice) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", i + 1);
             volumeMipMapped->AddSlice(slice.get());
+            if (!ZYNVizComposite::HoldsLast(volumeMipMapped->GetSliceList(), slice.get()))
+                return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold slice %u", i + 1);
         }
     }
 
@@ -525,6 +528,8 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             face.reset(new ZYNVizFaceWithMipMap(w, h, orientation, format));
             if (!face) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", surface.face);
             cubeMipMapped->AddFace(face.get());
+            if (!ZYNVizComposite::HoldsLast(cubeMipMapped->GetFaceList(), face.get()))
+                return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold cube face %u", surface.face);
         }
         PixelBuffer pixels = ReadPixels(surface);
         if (!pixels) return 0;
@@ -534,23 +539,35 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", surface.face);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
             cube->AddFace(image.get());
+            if (!ZYNVizComposite::HoldsLast(cube->GetFaceList(), image.get()))
+                return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold cube face %u", surface.face);
         } else if (volume) {
             HeldReference<ZYNVizSlicePixelImage> image(NewImageOver<ZYNVizSlicePixelImage>(pixels, w, h, format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", surface.slice + 1);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
             volume->AddSlice(image.get());
+            if (!ZYNVizComposite::HoldsLast(volume->GetSliceList(), image.get()))
+                return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold slice %u", surface.slice + 1);
         } else {
             HeldReference<ZYNVizMipMapPixelImage> image(NewImageOver<ZYNVizMipMapPixelImage>(
                 pixels, static_cast<int>(surface.width), static_cast<int>(surface.height), format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for level %u", surface.level);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            // A level the chain could not hold (memory short) fails the load:
+            // a texture missing a surface is never handed out.
+            const ZYNListPtrZYNVizMipMapPixelImage* chainList = nullptr;
             if (mipmapped) {
                 mipmapped->AddMipMap(image.get());
+                chainList = mipmapped->GetMipMapList();
             } else if (face) {
                 face->AddMipMap(image.get());
+                chainList = face->GetMipMapList();
             } else if (ZYNVizSliceWithMipMap* slice = volumeMipMapped->GetSlice(surface.slice + 1)) {
                 slice->AddMipMap(image.get());
+                chainList = slice->GetMipMapList();
             }
+            if (!ZYNVizComposite::HoldsLast(chainList, image.get()))
+                return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold level %u", surface.level);
         }
     }
     texture = built.release();

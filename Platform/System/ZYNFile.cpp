@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -311,18 +312,17 @@ void ZYNGetRealPath(const ZYNUnicodeString& path, ZYNUnicodeString*& result, int
     if (!*text) return;
     try {
         std::string resolved;
-        char* real = ::realpath(text, nullptr);
+        // Held so that a string that cannot grow (memory short) frees them too.
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(text, nullptr), &std::free);
         if (real) {
-            resolved = real;
-            std::free(real);
+            resolved = real.get();
         } else {
             if (errno != ENOENT) return;
             std::string full(text);
             if (full[0] != '/') {
-                char* cwd = ::getcwd(nullptr, 0);
+                const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
                 if (!cwd) return;
-                full = std::string(cwd) + "/" + full;
-                std::free(cwd);
+                full = std::string(cwd.get()) + "/" + full;
             }
             if (!ResolveMissingFile(full, resolved)) return;
         }

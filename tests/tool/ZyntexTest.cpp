@@ -610,6 +610,8 @@ TEST_F(Zyntex, CheckGivesTheLibrarysReasonForEachBrokenFile) {
         {"huge.dds", text(huge.ToBytes())},
         {"signature.mng", "not an animation at all"},
         {"crc.mng", text(badCrc.ToBytes())},
+        {"cut.png", ReadFile(std::string(ZYN_SOURCE_DIR) + "/samples/zyntex-sample.png").substr(0, 60)},
+        {"signature.png", "not a picture at all"},
     };
     std::vector<std::string> arguments = {"check", Path("good.dds")};
     for (const Broken& file : broken) {
@@ -625,9 +627,13 @@ TEST_F(Zyntex, CheckGivesTheLibrarysReasonForEachBrokenFile) {
     for (std::size_t i = 0; i < std::size(broken); ++i) {
         const std::string path = Path(broken[i].name);
         char reason[512] = {0};
-        const bool dds = std::string(broken[i].name).find(".dds") != std::string::npos;
-        const int loads = dds ? DiagnoseDDSFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason)
-                              : DiagnoseMNGFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason);
+        const std::string name = broken[i].name;
+        const bool dds = name.find(".dds") != std::string::npos;
+        const bool png = name.find(".png") != std::string::npos;
+        const int loads = png   ? DiagnosePNGData(reinterpret_cast<const unsigned char*>(broken[i].bytes.data()),
+                                                  broken[i].bytes.size(), reason, sizeof reason)
+                          : dds ? DiagnoseDDSFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason)
+                                : DiagnoseMNGFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason);
         EXPECT_EQ(loads, 0) << broken[i].name;
         EXPECT_NE(reason[0], '\0') << broken[i].name;
         EXPECT_EQ(lines[i + 1], path + ": does not load: " + reason);

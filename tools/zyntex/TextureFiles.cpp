@@ -26,6 +26,20 @@ std::string Upper(const char* text) {
     return upper;
 }
 
+// Why a PNG file does not decode, in the library's words.
+std::string PNGReason(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return "the PNG file cannot be read";
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    char reason[kReasonCapacity] = {0};
+    DiagnosePNGData(bytes.data(), bytes.size(), reason, kReasonCapacity);
+    return reason[0] ? reason : "the PNG data does not decode";
+}
+
 std::string AbsolutePath(const std::string& path) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (!resolved) return "";
@@ -141,7 +155,7 @@ bool LoadPNG(const std::string& path, Ref<ZYNPixelImage>& image, std::string& er
     image.Reset(ZYNPixelImage::CreateFromFile(ZYNString("PNG"), ZYNString(path.c_str()),
                                               ZYNReadOnlyState::ReadWrite, 0));
     if (!image) {
-        error = path + ": not a PNG picture that can be decoded";
+        error = path + ": not a PNG picture that can be decoded: " + PNGReason(path);
         return false;
     }
     return true;
@@ -180,7 +194,7 @@ bool DiagnoseFile(FileKind kind, const std::string& path, bool& loads, std::stri
         Ref<ZYNPixelImage> image(ZYNPixelImage::CreateFromFile(ZYNString("PNG"), ZYNString(path.c_str()),
                                                                ZYNReadOnlyState::ReadOnly, 0));
         loads = static_cast<bool>(image);
-        reason = loads ? "" : "the PNG data does not decode";
+        reason = loads ? "" : PNGReason(path);
         return true;
     }
     if (kind != FileKind::DDS && kind != FileKind::MNG) {
