@@ -2,7 +2,10 @@
 # Installs the Debian packages the build needs, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libsquish-dev libgtest-dev)
+# The tool reads JPEG, TIFF, WebP and OpenEXR through their libraries, and
+# TGA, BMP and Radiance HDR through stb_image.
+packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libsquish-dev libgtest-dev
+          libjpeg62-turbo-dev libtiff-dev libwebp-dev libopenexr-dev libstb-dev)
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -20,6 +22,7 @@
 
 #include "DDSTestData.h"
 #include "MNGTestData.h"
+#include "PictureWriters.h"
 #include "ZYNVisTextureObjects.h"
 
 namespace {
@@ -1089,4 +1092,186 @@ TEST_F(Zyntex, PreviewOfEveryLevelOfACubeMap) {
     // The +Z face of level 1 sits in the middle cell of the second cross.
     const auto pixel = mngtest::PixelAt(all.get(), 4 + 2, 24 + 4 + 2);
     EXPECT_EQ(mngtest::Bytes(pixel.begin(), pixel.begin() + 3), kFaceColours[4]);
+}
+
+// ---- pictures artists have ----------------------------------------------------
+
+// Samples of a w x h picture, top row first: every channel of every pixel differs.
+std::vector<unsigned char> PatternSamples(int width, int height, int channels) {
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) samples.push_back(Pattern(x, y, c));
+    return samples;
+}
+
+// Smooth enough that a lossy encoder stays close.
+std::vector<unsigned char> GradientSamples(int width, int height, int channels) {
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) samples.push_back(Gradient(x, y, c));
+    return samples;
+}
+
+// The picture a converted PNG holds, top row first.
+std::vector<unsigned char> TopFirstSamples(const ZYNPixelImage* image) {
+    int width = 0, height = 0;
+    image->GetSize(width, height);
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto pixel = mngtest::PixelAt(image, x, y);
+            samples.insert(samples.end(), pixel.begin(), pixel.end());
+        }
+    return samples;
+}
+
+// Wide samples as the tool must bring them to 8 bits: 16-bit v to
+// round(v * 255 / 65535), floats clamped to [0, 1] and rounded.
+unsigned char Expected16(std::uint16_t v) { return static_cast<unsigned char>(std::lround(v * 255.0 / 65535.0)); }
+unsigned char ExpectedFloat(float v) { return v <= 0 ? 0 : v >= 1 ? 255 : static_cast<unsigned char>(std::lround(v * 255.0f)); }
+
+TEST_F(Zyntex, ReadsThePictureFormatsArtistsHave) {
+    constexpr int w = 16, h = 8;
+    // Powers of two, which RGBE and half floats hold exactly, and values
+    // past 1 and below 0.
+    const float kFloats[] = {0.0f, 0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 1.0f, 2.0f, -1.0f};
+    auto floats = [&](int channels, bool positive) {
+        std::vector<float> samples;
+        for (int i = 0; i < w * h * channels; ++i) samples.push_back(kFloats[(i * 7 + i / 5) % (positive ? 8 : 9)]);
+        return samples;
+    };
+    // 16-bit values where truncating to the high byte and rounding differ.
+    std::vector<std::uint16_t> wide;
+    for (int i = 0; i < w * h; ++i) wide.push_back(static_cast<std::uint16_t>((i * 4099 + 0x1FF) & 0xFFFF));
+
+    struct Case {
+        std::string name;
+        std::function<bool(const std::string&)> write;
+        std::vector<unsigned char> expected;  // 8-bit samples, top row first
+        int tolerance;                        // per sample
+        const char* format;
+        int bits;
+        bool floating;
+    };
+    std::vector<Case> cases;
+    auto add = [&](std::string name, std::function<bool(const std::string&)> write, std::vector<unsigned char> expected,
+                   int tolerance, const char* format, int bits, bool floating) {
+        cases.push_back({std::move(name), std::move(write), std::move(expected), tolerance, format, bits, floating});
+    };
+    const auto rgba = PatternSamples(w, h, 4), rgb = PatternSamples(w, h, 3), grey = PatternSamples(w, h, 1);
+    add("rgba.tga", [&](const std::string& p) { return picturetest::WriteTga(p, w, h, 4, rgba); }, rgba, 0, "RGBA", 8, false);
+    add("rgb.TGA", [&](const std::string& p) { return picturetest::WriteTga(p, w, h, 3, rgb); }, rgb, 0, "RGB", 8, false);
+    add("rgb.bmp", [&](const std::string& p) { return picturetest::WriteBmp(p, w, h, 3, rgb); }, rgb, 0, "RGB", 8, false);
+    add("rgb.tif", [&](const std::string& p) { return picturetest::WriteTiff8(p, w, h, 3, rgb); }, rgb, 0, "RGB", 8, false);
+    add("rgba.tiff", [&](const std::string& p) { return picturetest::WriteTiff8(p, w, h, 4, rgba); }, rgba, 0, "RGBA", 8,
+        false);
+    add("rgba.webp", [&](const std::string& p) { return picturetest::WriteWebPLossless(p, w, h, 4, rgba); }, rgba, 0,
+        "RGBA", 8, false);
+    add("rgb.webp", [&](const std::string& p) { return picturetest::WriteWebPLossless(p, w, h, 3, rgb); }, rgb, 0, "RGB",
+        8, false);
+    const auto smooth = GradientSamples(w, h, 3), smoothGrey = GradientSamples(w, h, 1);
+    add("photo.jpg", [&](const std::string& p) { return picturetest::WriteJpeg(p, w, h, 3, smooth); }, smooth, 12, "RGB",
+        8, false);
+    add("grey.jpeg", [&](const std::string& p) { return picturetest::WriteJpeg(p, w, h, 1, smoothGrey); }, smoothGrey, 4,
+        "L", 8, false);
+    std::vector<unsigned char> rounded;
+    for (std::uint16_t v : wide) rounded.push_back(Expected16(v));
+    add("deep.tif", [&](const std::string& p) { return picturetest::WriteTiff16(p, w, h, 1, wide); }, rounded, 0, "L", 16,
+        false);
+    const auto linear = floats(3, false);
+    std::vector<unsigned char> clamped;
+    for (float v : linear) clamped.push_back(ExpectedFloat(v));
+    add("linear.tif", [&](const std::string& p) { return picturetest::WriteTiffFloat(p, w, h, 3, linear); }, clamped, 0,
+        "RGB", 32, true);
+    const auto radiance = floats(3, true);
+    std::vector<unsigned char> radianceBytes;
+    for (float v : radiance) radianceBytes.push_back(ExpectedFloat(v));
+    add("sky.hdr", [&](const std::string& p) { return picturetest::WriteHdr(p, w, h, radiance); }, radianceBytes, 0,
+        "RGB", 32, true);
+    const auto half = floats(4, false);
+    std::vector<unsigned char> halfBytes;
+    for (float v : half) halfBytes.push_back(ExpectedFloat(v));
+    add("render.exr", [&](const std::string& p) { return picturetest::WriteExr(p, w, h, half); }, halfBytes, 0, "RGBA",
+        16, true);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = Path(c.name);
+        ASSERT_TRUE(c.write(source));
+        const Outcome info = Tool({"info", "--json", source});
+        ASSERT_EQ(info.status, 0) << info.err;
+        const Json facts = ParseJson(info.out)[0];
+        EXPECT_EQ(facts["format"].String(), c.format);
+        EXPECT_EQ(facts["width"].Number(), w);
+        EXPECT_EQ(facts["height"].Number(), h);
+        EXPECT_EQ(facts["source_bits"].Number(), c.bits);
+        EXPECT_EQ(facts["source_float"].Bool(), c.floating);
+        EXPECT_EQ(facts["rounded_to_8_bits"].Bool(), c.bits > 8 || c.floating);
+
+        // Through a DDS and back to PNG: the very samples, or within the
+        // encoder's loss.
+        const std::string dds = Path(c.name + ".dds"), png = Path(c.name + ".png");
+        ASSERT_EQ(Tool({"convert", source, "-o", dds}).status, 0);
+        ASSERT_EQ(Tool({"convert", dds, "-o", png}).status, 0);
+        Image back = LoadPNG(png);
+        ASSERT_TRUE(back);
+        const std::vector<unsigned char> got = TopFirstSamples(back.get());
+        ASSERT_EQ(got.size(), c.expected.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - c.expected[i]));
+        EXPECT_LE(worst, c.tolerance);
+        EXPECT_EQ(Tool({"check", source}).out, source + ": loads\n");
+    }
+    const Outcome deep = Tool({"info", Path("deep.tif")});
+    EXPECT_NE(deep.out.find("samples     16-bit, rounded to 8-bit"), std::string::npos) << deep.out;
+}
+
+TEST_F(Zyntex, BrokenPicturesAreRefusedWithAReason) {
+    constexpr int w = 16, h = 16;
+    const auto rgb = PatternSamples(w, h, 3);
+    ASSERT_TRUE(picturetest::WriteJpeg(Path("whole.jpg"), w, h, 3, rgb));
+    ASSERT_TRUE(picturetest::WriteWebPLossless(Path("whole.webp"), w, h, 3, rgb));
+    ASSERT_TRUE(picturetest::WriteTiff8(Path("whole.tif"), w, h, 3, rgb));
+    ASSERT_TRUE(picturetest::WriteTga(Path("whole.tga"), w, h, 3, rgb));
+    ASSERT_TRUE(picturetest::WriteBmp(Path("whole.bmp"), w, h, 3, rgb));
+    ASSERT_TRUE(picturetest::WriteExr(Path("whole.exr"), w, h, std::vector<float>(w * h * 4, 0.5f)));
+    ASSERT_TRUE(picturetest::WriteHdr(Path("whole.hdr"), w, h, std::vector<float>(w * h * 3, 0.5f)));
+    auto cut = [&](const std::string& from, const std::string& to, double keep) {
+        const std::string bytes = ReadFile(Path(from));
+        std::ofstream(Path(to), std::ios::binary) << bytes.substr(0, static_cast<std::size_t>(bytes.size() * keep));
+    };
+    // A TGA header that declares 65535 x 65535 RGBA pixels and holds none.
+    const unsigned char huge[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32, 8};
+    std::ofstream(Path("huge.tga"), std::ios::binary).write(reinterpret_cast<const char*>(huge), sizeof huge);
+    MakePNG(Path("real.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
+    std::ofstream(Path("png-inside.tga"), std::ios::binary) << ReadFile(Path("real.png"));
+    std::ofstream(Path("text.webp"), std::ios::binary) << "plain words, no picture";
+
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {"huge.tga", "more than one picture may hold"}, {"png-inside.tga", "the content is PNG"},
+        {"text.webp", "not a WebP picture"},          {"cut.jpg", "cut"},
+        {"cut.webp", "cut"},                            {"cut.tif", "TIFF"},
+        {"cut.tga", "TGA"},                             {"cut.bmp", "BMP"},
+        {"cut.exr", "OpenEXR"},                         {"cut.hdr", "HDR"},
+    };
+    for (const char* kind : {"jpg", "webp", "tif", "tga", "bmp", "exr", "hdr"})
+        cut(std::string("whole.") + kind, std::string("cut.") + kind, 0.5);
+    for (const Case& c : cases) {
+        const std::string path = Path(c.file);
+        const Outcome check = Tool({"check", "--json", path});
+        EXPECT_EQ(check.status, 1) << c.file;
+        const Json answer = ParseJson(check.out)[0];
+        EXPECT_FALSE(answer["loads"].Bool()) << c.file;
+        EXPECT_NE(answer["reason"].String().find(c.says), std::string::npos) << c.file << ": " << answer["reason"].String();
+        const Outcome convert = Tool({"convert", path, "-o", Path(c.file + ".dds")});
+        EXPECT_EQ(convert.status, 1) << c.file;
+        EXPECT_EQ(Lines(convert.err).size(), 1u) << c.file << ": " << convert.err;
+        EXPECT_FALSE(Exists(Path(c.file + ".dds"))) << c.file;
+    }
 }

@@ -8,6 +8,7 @@
 #include "Formats.h"
 #include "OutputFile.h"
 #include "OutputPlan.h"
+#include "PictureReader.h"
 #include "TextureBuilder.h"
 #include "TextureFiles.h"
 #include "TextureView.h"
@@ -128,9 +129,10 @@ JobResult ConvertToPNG(const std::string& input, FileKind kind, const std::strin
                        const ConvertOptions& options) {
     std::string error;
     Ref<ZYNPixelImage> picture;
-    if (kind == FileKind::PNG) {
+    if (IsPictureKind(kind)) {
         if (PicksPicture(options)) return JobResult::Failure(input + ": --level, --face and --slice need a DDS input");
-        if (!LoadPNG(input, picture, error)) return JobResult::Failure(error);
+        SourceDepth depth;
+        if (!ReadPicture(input, picture, depth, error)) return JobResult::Failure(error);
     } else {
         Ref<ZYNTexturePixelImage> texture;
         if (!LoadDDS(input, texture, error)) return JobResult::Failure(error);
@@ -206,7 +208,8 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
 JobResult ConvertPNGToDDS(const std::string& input, const std::string& output, const ConvertOptions& options) {
     std::string error;
     Ref<ZYNPixelImage> picture;
-    if (!LoadPNG(input, picture, error)) return JobResult::Failure(error);
+    SourceDepth depth;
+    if (!ReadPicture(input, picture, depth, error)) return JobResult::Failure(error);
     BuildRequest request;
     request.pictures = {picture.Get()};
     request.names = {input};
@@ -224,7 +227,8 @@ JobResult ConvertPNGToDDS(const std::string& input, const std::string& output, c
 JobResult ConvertOne(const std::string& input, const std::string& output, const ConvertOptions& options) {
     const FileKind from = KindOfPath(input);
     const FileKind to = KindOfPath(output);
-    if (from == FileKind::MNG) return JobResult::Failure(input + ": convert reads PNG and DDS; for MNG frames use 'zyntex frames'");
+    if (from == FileKind::MNG)
+        return JobResult::Failure(input + ": convert reads pictures and DDS; for MNG frames use 'zyntex frames'");
     if (from == FileKind::Unknown) return JobResult::Failure(input + ": " + UnknownKindReason(input));
     if (to == FileKind::PNG) return ConvertToPNG(input, from, output, options);
     if (PicksPicture(options)) return JobResult::Failure("--level, --face and --slice pick a picture for a PNG output");
@@ -270,12 +274,13 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     ZYNPixelImageFormat combined = ZYNPixelImageFormat::L;
     std::string error;
     for (const std::string& input : inputs) {
-        if (KindOfPath(input) != FileKind::PNG) {
-            PrintError(input + ": the pictures must be PNG files, told by the extension .png");
+        if (!IsPictureKind(KindOfPath(input))) {
+            PrintError(input + ": the faces and slices must be pictures; " + UnknownKindReason(input));
             return kExitFailure;
         }
         Ref<ZYNPixelImage> picture;
-        if (!LoadPNG(input, picture, error)) {
+        SourceDepth depth;
+        if (!ReadPicture(input, picture, depth, error)) {
             PrintError(error);
             return kExitFailure;
         }

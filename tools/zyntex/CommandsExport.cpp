@@ -9,6 +9,7 @@
 #include "Json.h"
 #include "OutputFile.h"
 #include "OutputPlan.h"
+#include "PictureReader.h"
 #include "Preview.h"
 #include "TextureFiles.h"
 #include "TextureView.h"
@@ -128,12 +129,6 @@ JobResult PreviewOne(const std::string& input, const std::string& output, const 
     std::string error;
     Ref<ZYNPixelImage> canvas;
     switch (KindOfPath(input)) {
-        case FileKind::PNG: {
-            Ref<ZYNPixelImage> picture;
-            if (!LoadPNG(input, picture, error)) return JobResult::Failure(error);
-            if (!PreviewGrid({picture.Get()}, options, canvas, error)) return JobResult::Failure(input + ": " + error);
-            break;
-        }
         case FileKind::DDS: {
             Ref<ZYNTexturePixelImage> texture;
             if (!LoadDDS(input, texture, error)) return JobResult::Failure(error);
@@ -153,6 +148,13 @@ JobResult PreviewOne(const std::string& input, const std::string& output, const 
         }
         case FileKind::Unknown:
             return JobResult::Failure(input + ": " + UnknownKindReason(input));
+        default: {
+            Ref<ZYNPixelImage> picture;
+            SourceDepth depth;
+            if (!ReadPicture(input, picture, depth, error)) return JobResult::Failure(error);
+            if (!PreviewGrid({picture.Get()}, options, canvas, error)) return JobResult::Failure(input + ": " + error);
+            break;
+        }
     }
     if (!SavePNG(canvas.Get(), output, error)) return JobResult::Failure(error);
     JobResult result;

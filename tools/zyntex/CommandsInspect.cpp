@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <set>
 
 #include "Batch.h"
 #include "Commands.h"
 #include "Formats.h"
 #include "Json.h"
+#include "PictureReader.h"
 #include "TextureFiles.h"
 #include "TextureView.h"
 
@@ -30,6 +32,8 @@ struct FileFacts {
     // Pixel bytes of each level, every face or slice of it together.
     std::vector<unsigned long long> levelBytes;
     bool alpha = false;
+    // Pictures: the samples as stored, before they became 8 bits.
+    std::optional<SourceDepth> source;
     std::vector<int> faces;
     unsigned int slices = 0;
     bool animated = false;
@@ -45,9 +49,11 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
     struct stat info;
     if (stat(path.c_str(), &info) == 0) facts.fileSize = static_cast<long long>(info.st_size);
     switch (facts.kind) {
-        case FileKind::PNG: {
+        default: {
             Ref<ZYNPixelImage> image;
-            if (!LoadPNG(path, image, error)) return false;
+            SourceDepth depth;
+            if (!ReadPicture(path, image, depth, error)) return false;
+            facts.source = depth;
             facts.className = image->IsA();
             facts.type = "Picture";
             image->GetSize(facts.width, facts.height);
@@ -128,6 +134,8 @@ std::string FactsAsText(const FileFacts& facts) {
     line("file size", std::to_string(facts.fileSize) + " bytes");
     line("format", facts.format);
     line("alpha", facts.alpha ? "yes" : "no");
+    if (facts.source)
+        line("samples", facts.source->Describe() + (facts.source->Reduced() ? ", rounded to 8-bit" : ""));
     if (facts.animated) {
         char timing[96];
         std::snprintf(timing, sizeof timing, "frame %g ms, term %g ms", static_cast<double>(facts.frameDelay),
@@ -169,6 +177,11 @@ void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
     json.Key("file_size").Number(facts.fileSize);
     json.Key("format").String(facts.format);
     json.Key("alpha").Bool(facts.alpha);
+    if (facts.source) {
+        json.Key("source_bits").Number(static_cast<long long>(facts.source->bits));
+        json.Key("source_float").Bool(facts.source->floating);
+        json.Key("rounded_to_8_bits").Bool(facts.source->Reduced());
+    }
     if (facts.animated) {
         json.Key("frames").Number(static_cast<long long>(facts.frames));
         json.Key("frame_delay_ms").Number(facts.frameDelay);

@@ -11,6 +11,7 @@
 
 #include "Formats.h"
 #include "OutputFile.h"
+#include "PictureReader.h"
 
 namespace zyntex {
 
@@ -56,27 +57,48 @@ std::string TemporaryRoot() {
 
 }  // namespace
 
+namespace {
+
+struct KindEntry {
+    FileKind kind;
+    const char* name;
+    const char* extensions[2];  // lower case, without the dot
+};
+
+// The one table of file kinds and the extensions that name them.
+const KindEntry kKinds[] = {
+    {FileKind::DDS, "DDS", {"dds", nullptr}},  {FileKind::MNG, "MNG", {"mng", nullptr}},
+    {FileKind::PNG, "PNG", {"png", nullptr}},  {FileKind::JPEG, "JPEG", {"jpg", "jpeg"}},
+    {FileKind::TGA, "TGA", {"tga", nullptr}},  {FileKind::BMP, "BMP", {"bmp", nullptr}},
+    {FileKind::TIFF, "TIFF", {"tif", "tiff"}}, {FileKind::WebP, "WebP", {"webp", nullptr}},
+    {FileKind::HDR, "HDR", {"hdr", nullptr}},  {FileKind::EXR, "EXR", {"exr", nullptr}},
+};
+
+}  // namespace
+
 FileKind KindOfPath(const std::string& path) {
     const std::string extension = LowerExtension(path);
-    if (extension == "dds") return FileKind::DDS;
-    if (extension == "mng") return FileKind::MNG;
-    if (extension == "png") return FileKind::PNG;
+    for (const KindEntry& entry : kKinds)
+        for (const char* name : entry.extensions)
+            if (name && extension == name) return entry.kind;
     return FileKind::Unknown;
 }
 
 const char* FileKindName(FileKind kind) {
-    switch (kind) {
-        case FileKind::DDS: return "DDS";
-        case FileKind::MNG: return "MNG";
-        case FileKind::PNG: return "PNG";
-        case FileKind::Unknown: break;
-    }
+    for (const KindEntry& entry : kKinds)
+        if (entry.kind == kind) return entry.name;
     return "unknown";
 }
 
+bool IsPictureKind(FileKind kind) { return kind != FileKind::DDS && kind != FileKind::MNG && kind != FileKind::Unknown; }
+
 std::string UnknownKindReason(const std::string& path) {
     const std::string extension = LowerExtension(path);
-    return "zyntex tells a file's kind by its extension (.dds, .mng, .png, in any case), and this name has " +
+    std::string known;
+    for (const KindEntry& entry : kKinds)
+        for (const char* name : entry.extensions)
+            if (name) known += (known.empty() ? "." : ", .") + std::string(name);
+    return "zyntex tells a file's kind by its extension (" + known + ", in any case), and this name has " +
            (extension.empty() ? std::string("none") : "." + extension);
 }
 
@@ -190,6 +212,15 @@ bool LoadMNG(const std::string& path, Ref<ZYNVizPixelImageAnimation>& animation,
 bool DiagnoseFile(FileKind kind, const std::string& path, bool& loads, std::string& reason,
                   std::string& error) {
     if (!CheckReadable(path, error)) return false;
+    if (IsPictureKind(kind) && kind != FileKind::PNG) {
+        Ref<ZYNPixelImage> image;
+        SourceDepth depth;
+        std::string failure;
+        loads = ReadPicture(path, image, depth, failure);
+        const std::string head = path + ": ";
+        reason = loads ? "" : failure.rfind(head, 0) == 0 ? failure.substr(head.size()) : failure;
+        return true;
+    }
     if (kind == FileKind::PNG) {
         Ref<ZYNPixelImage> image(ZYNPixelImage::CreateFromFile(ZYNString("PNG"), ZYNString(path.c_str()),
                                                                ZYNReadOnlyState::ReadOnly, 0));

@@ -8,11 +8,15 @@
 
 namespace zyntex {
 
-enum class FileKind { DDS, MNG, PNG, Unknown };
+// DDS and MNG are read by the library; PNG by the platform; the other
+// picture kinds by their own libraries in the tool (PictureReader).
+enum class FileKind { DDS, MNG, PNG, JPEG, TGA, BMP, TIFF, WebP, HDR, EXR, Unknown };
 
-// By extension, in any case.
+// By extension, in any case (.jpg and .jpeg, .tif and .tiff).
 FileKind KindOfPath(const std::string& path);
 const char* FileKindName(FileKind kind);
+// A single picture a texture can be made from: PNG and the other picture kinds.
+bool IsPictureKind(FileKind kind);
 // Why a path of kind Unknown is refused, naming the rule and the extensions
 // that are read ("the kind is told by the extension: ...").
 std::string UnknownKindReason(const std::string& path);

@@ -1,4 +1,5 @@
-// zyntex: look at, convert and check textures (DDS, MNG, PNG) from a shell.
+// zyntex: look at, convert and check textures (DDS, MNG and the pictures they
+// are made from) from a shell.
 
 #include <cstdio>
 #include <cstring>
@@ -24,21 +25,21 @@ const OptionSpec kFormat = {"format", "", true, "FMT", "L, LA, RGB, RGBA, DXT1, 
 const OptionSpec kMipMaps = {"mipmaps", "m", false, "", "make a full mip chain with a box filter"};
 
 const std::vector<Command> kCommands = {
-    {"info", "FILE... [--json] [-j N]", "what a DDS, MNG or PNG file holds",
+    {"info", "FILE... [--json] [-j N]", "what a DDS, MNG or picture file holds",
      "Prints kind, class, size, pixel format, levels, faces, slices, and for MNG\n"
      "the frame count and timing. With --json, one JSON array of objects.",
      {kHelp, kJson, kJobs}, RunInfo},
-    {"check", "FILE... [--json] [-j N]", "whether DDS, MNG or PNG files load, and why not",
+    {"check", "FILE... [--json] [-j N]", "whether DDS, MNG or picture files load, and why not",
      "Prints \"FILE: loads\" or \"FILE: does not load: REASON\" for each file;\n"
      "exits with 1 when any file does not load.",
      {kHelp, kJson, kJobs}, RunCheck},
     {"convert", "IN... [-o OUT] [--format FMT] [--mipmaps] [--dx10] [--level N] [--face F] [--slice S] [--to dds|png] [-j N]",
-     "PNG to DDS, DDS to DDS, DDS to PNG",
+     "pictures to DDS, DDS to DDS, DDS to PNG",
      "The output's extension (.dds or .png) says what to write. DDS to PNG writes\n"
      "the flattened texture (level 0, first slice, +X face) unless --level,\n"
      "--face or --slice picks another picture. Without -o, the output goes\n"
      "beside the input, named after it. With several inputs, -o names a folder\n"
-     "and --to the kind of the outputs (default: dds for PNG inputs, png for\n"
+     "and --to the kind of the outputs (default: dds for picture inputs, png for\n"
      "DDS inputs).",
      {kHelp, kOutput, kFormat, kMipMaps,
       {"dx10", "", false, "", "write the DX10 header (L, RGBA and DXT formats)"},
@@ -47,11 +48,11 @@ const std::vector<Command> kCommands = {
       {"slice", "", true, "S", "volume slice, from 0"}, {"to", "", true, "KIND", "dds or png, for several inputs"},
       kJobs, kQualityOption, kThreadsOption},
      RunConvert},
-    {"cube", "-o OUT.dds +X -X +Y -Y +Z -Z [--mipmaps] [--format FMT]", "a cube map from six square PNG faces",
-     "The six PNG files, in the order +X -X +Y -Y +Z -Z, all of one square size.",
+    {"cube", "-o OUT.dds +X -X +Y -Y +Z -Z [--mipmaps] [--format FMT]", "a cube map from six square picture faces",
+     "The six pictures, in the order +X -X +Y -Y +Z -Z, all of one square size.",
      {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kThreadsOption}, RunCube},
-    {"volume", "-o OUT.dds SLICE... [--mipmaps] [--format FMT]", "a volume texture from PNG slices",
-     "The PNG files are the slices, first slice first, all of one size. With\n"
+    {"volume", "-o OUT.dds SLICE... [--mipmaps] [--format FMT]", "a volume texture from picture slices",
+     "The pictures are the slices, first slice first, all of one size. With\n"
      "--mipmaps each level halves width, height and depth.",
      {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kThreadsOption}, RunVolume},
     {"extract", "IN.dds... -o DIR [-j N]", "every level, face and slice of a DDS file as PNG",
@@ -85,7 +86,9 @@ void PrintCommandHelp(const Command& command) {
 }
 
 void PrintMainHelp() {
-    std::printf("usage: zyntex COMMAND [OPTIONS] ...\n\nLook at, convert and check textures: DDS, MNG and PNG.\n\n"
+    std::printf("usage: zyntex COMMAND [OPTIONS] ...\n\n"
+                "Look at, convert and check textures: DDS and MNG, made from PNG, JPEG, TGA,\n"
+                "BMP, TIFF, WebP, Radiance HDR or OpenEXR pictures ('zyntex help pictures').\n\n"
                 "commands:\n");
     for (const Command& command : kCommands) std::printf("  %-9s %s\n", command.name, command.summary);
     std::printf("  %-9s %s\n", "help", "the manual: 'zyntex help TOPIC' shows one section");

@@ -1,0 +1,28 @@
+#ifndef ZYNTEX_TEST_PICTURE_WRITERS_H
+#define ZYNTEX_TEST_PICTURE_WRITERS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Source pictures for the tool's tests, written by the formats' own
+// libraries (stb_image_write, libtiff, libwebp, OpenEXR), samples top row
+// first, channels interleaved. Each answers whether the file was written.
+namespace picturetest {
+
+bool WriteTga(const std::string& path, int width, int height, int channels, const std::vector<unsigned char>& samples);
+bool WriteBmp(const std::string& path, int width, int height, int channels, const std::vector<unsigned char>& samples);
+bool WriteJpeg(const std::string& path, int width, int height, int channels, const std::vector<unsigned char>& samples);
+// RGB floats, stored as RGBE.
+bool WriteHdr(const std::string& path, int width, int height, const std::vector<float>& rgb);
+bool WriteWebPLossless(const std::string& path, int width, int height, int channels,
+                       const std::vector<unsigned char>& samples);
+bool WriteTiff8(const std::string& path, int width, int height, int channels, const std::vector<unsigned char>& samples);
+bool WriteTiff16(const std::string& path, int width, int height, int channels, const std::vector<std::uint16_t>& samples);
+bool WriteTiffFloat(const std::string& path, int width, int height, int channels, const std::vector<float>& samples);
+// Half-float RGBA.
+bool WriteExr(const std::string& path, int width, int height, const std::vector<float>& rgba);
+
+}  // namespace picturetest
+
+#endif

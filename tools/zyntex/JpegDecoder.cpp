@@ -1,0 +1,114 @@
+// JPEG sources through libjpeg-turbo.
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "PictureDecoders.h"
+
+namespace zyntex {
+
+namespace {
+
+// A progressive file may hold any number of scans, each a pass over the
+// whole picture; real encoders use about ten.
+constexpr int kMaxScans = 1000;
+
+// libjpeg reports through callbacks; ours keep the first message and jump
+// back, so nothing is printed and every warning (cut or corrupt data)
+// refuses the file instead of giving a grey or garbled picture.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool cut;
+};
+
+extern "C" void StopWithError(j_common_ptr info) {
+    ErrorManager* errors = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+extern "C" void StopOnWarning(j_common_ptr info, int level) {
+    if (level >= 0) return;  // trace messages
+    ErrorManager* errors = reinterpret_cast<ErrorManager*>(info->err);
+    errors->cut = info->err->msg_code == JWRN_JPEG_EOF;
+    StopWithError(info);
+}
+
+extern "C" void StopAfterManyScans(j_common_ptr info) {
+    if (!info->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+        ErrorManager* errors = reinterpret_cast<ErrorManager*>(info->err);
+        std::snprintf(errors->message, sizeof errors->message, "more than %d progressive scans", kMaxScans);
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+// Runs between setjmp and the end: only plain locals here, so the jump
+// skips no destructor.
+bool Decode(const std::vector<unsigned char>& bytes, PictureCanvas& canvas, std::string& reason,
+            jpeg_decompress_struct& info, ErrorManager& errors) {
+    if (setjmp(errors.jump)) return false;
+    jpeg_create_decompress(&info);
+    info.progress = &errors.progress;
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        reason = "the JPEG holds CMYK colour, which is not read; save it as RGB";
+        return false;
+    }
+    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    const int channels = info.out_color_space == JCS_GRAYSCALE ? 1 : 3;
+    // A progressive file keeps every coefficient, two bytes a sample.
+    if (!canvas.Allocate(info.image_width, info.image_height, channels, reason, 2LL * info.num_components))
+        return false;
+    info.mem->max_memory_to_use = static_cast<long>(ZYNMaxImageBytes);
+    jpeg_start_decompress(&info);
+    if (static_cast<int>(info.output_width) != canvas.Width() ||
+        static_cast<int>(info.output_height) != canvas.Height() || info.output_components != channels) {
+        reason = "the JPEG decoder gave another size than the header declares";
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = canvas.Row(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const std::vector<unsigned char>& bytes, PictureCanvas& canvas, SourceDepth& depth,
+                std::string& reason) {
+    if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
+        reason = "not a JPEG picture (it does not start with a JPEG marker)";
+        return false;
+    }
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    errors.message[0] = '\0';
+    errors.cut = false;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = StopWithError;
+    errors.base.emit_message = StopOnWarning;
+    errors.progress = jpeg_progress_mgr{};
+    errors.progress.progress_monitor = StopAfterManyScans;
+    const bool decoded = Decode(bytes, canvas, reason, info, errors);
+    depth = SourceDepth{static_cast<int>(info.data_precision), false};
+    jpeg_destroy_decompress(&info);
+    if (!decoded) {
+        if (reason.empty())
+            reason = std::string(errors.cut ? "the JPEG data is cut: " : "the JPEG data is corrupt: ") + errors.message;
+        canvas = PictureCanvas();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zyntex
