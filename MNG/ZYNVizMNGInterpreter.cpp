@@ -495,7 +495,7 @@ int ZYNVizMNGInterpreter::ExtractPNGStream(unsigned int index, ZYNPixelImage*& i
         if (type == ZYNMNGChunkType::IEND) break;
     }
 
-    image = ReadMemoryPNGPixelImage(stream.data(), stream.size(), ZYNReadOnlyState::ReadWrite);
+    image = m_layerDecoder.Decode(stream.data(), stream.size());
     if (image == nullptr) {
         if (truncated)
             return Stop("embedded image %u at offset %lld is cut off by the end of the file and cannot be decoded",

@@ -8,6 +8,7 @@
 
 #include "ZYNBaseUnknown.h"
 #include "ZYNMNGChunkReader.h"
+#include "ZYNMNGLayerDecoder.h"
 #include "ZYNPixelImage.h"
 #include "ZYNUnicodeString.h"
 #include "ZYNVizPixelImageAnimation.h"
@@ -118,6 +119,7 @@ private:
 
     std::unique_ptr<ZYNUnicodeString> m_path;
     ZYNMNGChunkReader m_reader;
+    ZYNMNGLayerDecoder m_layerDecoder;
     std::uint32_t m_frameWidth = 0;
     std::uint32_t m_frameHeight = 0;
     std::uint32_t m_ticksPerSecond = 0;
