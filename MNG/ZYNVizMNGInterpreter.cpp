@@ -10,6 +10,7 @@
 #include "ZYNFile.h"
 #include "ZYNMNGLayout.h"
 #include "ZYNString.h"
+#include "ZYNThreads.h"
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizIdentity.h"
 
@@ -153,6 +154,7 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
     Reset();
     if (!OpenFile(path)) return Finish(nullptr);
     m_frameBudget = FrameBudgetFor(m_reader.Remaining());
+    m_threads = ZYNGetThreadCount();
 
     unsigned char signature[8];
     const bool isMNG = m_reader.ReadRaw(signature, 8) == 8 &&
@@ -194,6 +196,7 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
 }
 
 ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::Finish(ZYNVizPixelImageAnimation* result) {
+    m_layerQueue.Clear();
     SetPendingLayer(nullptr);
     SetCanvas(nullptr);
     m_reader.Close();
@@ -425,7 +428,24 @@ int ZYNVizMNGInterpreter::HandleFRAM(std::uint32_t length) {
 int ZYNVizMNGInterpreter::HandleIHDR(std::uint32_t) {
     ++m_imageCount;
     ZYNPixelImage* image = nullptr;
-    if (!ExtractPNGStream(m_imageCount, image)) return 0;
+    long long end = 0;
+    bool ahead = false;
+    if (m_threads > 1) {
+        ahead = m_layerQueue.Take(m_chunkOffset, image, end);
+        if (!ahead) {
+            m_layerQueue.Fill(m_reader, m_chunkOffset, m_threads);
+            ahead = m_layerQueue.Take(m_chunkOffset, image, end);
+        }
+    }
+    if (ahead) {
+        if (!m_reader.Seek(end, 0)) {
+            if (image != nullptr) image->Release();
+            return Stop("embedded image %u at offset %lld cannot be read", m_imageCount, m_chunkOffset);
+        }
+        if (!AcceptLayer(m_imageCount, m_chunkOffset, false, image)) return 0;
+    } else if (!ExtractPNGStream(m_imageCount, image)) {
+        return 0;
+    }
     const int composed = ComposeLayer(image);
     image->Release();
     return composed;
@@ -496,6 +516,11 @@ int ZYNVizMNGInterpreter::ExtractPNGStream(unsigned int index, ZYNPixelImage*& i
     }
 
     image = m_layerDecoder.Decode(stream.data(), stream.size());
+    return AcceptLayer(index, streamOffset, truncated, image);
+}
+
+int ZYNVizMNGInterpreter::AcceptLayer(unsigned int index, long long streamOffset, bool truncated,
+                                      ZYNPixelImage*& image) {
     if (image == nullptr) {
         if (truncated)
             return Stop("embedded image %u at offset %lld is cut off by the end of the file and cannot be decoded",
