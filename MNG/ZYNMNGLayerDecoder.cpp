@@ -2,6 +2,10 @@
 
 #include <libdeflate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <new>
 
@@ -92,10 +96,79 @@ unsigned char Paeth(unsigned a, unsigned b, unsigned c) {
     return static_cast<unsigned char>(pb <= pc ? b : c);
 }
 
+#if defined(__SSE2__)
+// Sub, Average and Paeth carry each byte into the next pixel's, so they run
+// one pixel at a time; for pixels of 3 and 4 bytes the channels of a pixel
+// are done together in 16-bit lanes.
+template <std::size_t Bpp>
+__m128i LoadPixel(const unsigned char* p) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+}
+
+template <std::size_t Bpp>
+void StorePixel(unsigned char* p, __m128i lanes) {
+    const __m128i bytes = _mm_packus_epi16(lanes, _mm_setzero_si128());
+    const std::uint32_t v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::memcpy(p, &v, Bpp);
+}
+
+__m128i Absolute(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+__m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Filters 1, 3 and 4 for pixels of Bpp bytes (3 or 4).
+template <unsigned Filter, std::size_t Bpp>
+void UnfilterPixels(const unsigned char* in, const unsigned char* prior, unsigned char* out, std::size_t rowBytes) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128();  // the pixel to the left, unfiltered
+    __m128i c = _mm_setzero_si128();  // the one above it
+    for (std::size_t i = 0; i < rowBytes; i += Bpp) {
+        const __m128i x = LoadPixel<Bpp>(in + i);
+        const __m128i b = LoadPixel<Bpp>(prior + i);
+        __m128i predictor;
+        if constexpr (Filter == 1) {
+            predictor = a;
+        } else if constexpr (Filter == 3) {
+            predictor = _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+        } else {
+            const __m128i bc = _mm_sub_epi16(b, c);
+            const __m128i ac = _mm_sub_epi16(a, c);
+            const __m128i pa = Absolute(bc);
+            const __m128i pb = Absolute(ac);
+            const __m128i pc = Absolute(_mm_add_epi16(bc, ac));
+            const __m128i smallest = _mm_min_epi16(_mm_min_epi16(pa, pb), pc);
+            predictor = Select(_mm_cmpeq_epi16(pa, smallest), a, Select(_mm_cmpeq_epi16(pb, smallest), b, c));
+        }
+        a = _mm_and_si128(_mm_add_epi16(x, predictor), low);
+        StorePixel<Bpp>(out + i, a);
+        c = b;
+    }
+}
+
+template <std::size_t Bpp>
+bool UnfilterPixels(unsigned filter, const unsigned char* in, const unsigned char* prior, unsigned char* out,
+                    std::size_t rowBytes) {
+    switch (filter) {
+        case 1: UnfilterPixels<1, Bpp>(in, prior, out, rowBytes); return true;
+        case 3: UnfilterPixels<3, Bpp>(in, prior, out, rowBytes); return true;
+        case 4: UnfilterPixels<4, Bpp>(in, prior, out, rowBytes); return true;
+        default: return false;
+    }
+}
+#endif
+
 // One row: out = the filtered bytes in, undone against the row above (prior,
 // already unfiltered). false for a filter type PNG does not define.
 bool UnfilterRow(unsigned filter, const unsigned char* in, const unsigned char* prior, unsigned char* out,
                  std::size_t rowBytes, std::size_t bpp) {
+#if defined(__SSE2__)
+    if (bpp == 4 && UnfilterPixels<4>(filter, in, prior, out, rowBytes)) return true;
+    if (bpp == 3 && UnfilterPixels<3>(filter, in, prior, out, rowBytes)) return true;
+#endif
     switch (filter) {
         case 0: std::memcpy(out, in, rowBytes); return true;
         case 1:
