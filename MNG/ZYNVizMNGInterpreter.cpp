@@ -8,9 +8,14 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZYNFile.h"
 #include "ZYNMNGLayout.h"
 #include "ZYNString.h"
+#include "ZYNThreads.h"
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizIdentity.h"
 
@@ -64,26 +69,71 @@ ZYNPixelImageFormat ComposedFormat(ZYNPixelImageFormat canvasFormat, ZYNPixelIma
     return alpha ? ZYNPixelImageFormat::LA : ZYNPixelImageFormat::L;
 }
 
+#if defined(__SSE2__)
+// x / 255, truncating, for x up to 255 * 255 in each 16-bit lane.
+__m128i DivideBy255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two RGBA pixels in 16-bit lanes, the formulas of BlendRow exactly.
+__m128i BlendTwoPixels(__m128i d, __m128i s) {
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i inverse = _mm_sub_epi16(full, a);
+    const __m128i colour = DivideBy255(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inverse)));
+    const __m128i alpha = _mm_sub_epi16(full, DivideBy255(_mm_mullo_epi16(_mm_sub_epi16(full, d), inverse)));
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
+}
+#endif
+
+// Blends one row of source pixels over destination pixels; Channels are
+// colour bytes followed by one alpha byte.
+template <int Channels>
+void BlendRow(unsigned char* d, const unsigned char* s, std::size_t columns) {
+    constexpr int colours = Channels - 1;
+    std::size_t c = 0;
+#if defined(__SSE2__)
+    if constexpr (Channels == 4) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; c + 4 <= columns; c += 4, d += 16, s += 16) {
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i low = BlendTwoPixels(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+            const __m128i high = BlendTwoPixels(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
+        }
+    }
+#endif
+    for (; c < columns; ++c, d += Channels, s += Channels) {
+        const unsigned int a = s[colours];
+        const unsigned int inverse = 255u - a;
+        for (int k = 0; k < colours; ++k) d[k] = static_cast<unsigned char>((s[k] * a + d[k] * inverse) / 255u);
+        d[colours] = static_cast<unsigned char>(255u - ((255u - d[colours]) * inverse) / 255u);
+    }
+}
+
 // Blends source over destination where they overlap, both aligned at the
-// top-left of the picture (pixel memory holds the bottom row first).
-// Channels are colour bytes followed by one alpha byte.
+// top-left of the picture (pixel memory holds the bottom row first). Rows
+// are independent, so they are shared among the threads allowed.
 void BlendOver(unsigned char* destination, int destinationWidth, int destinationHeight,
-               const unsigned char* source, int sourceWidth, int sourceHeight, int channels) {
-    const int rows = std::min(destinationHeight, sourceHeight);
+               const unsigned char* source, int sourceWidth, int sourceHeight, int channels, int threads) {
+    const std::size_t rows = static_cast<std::size_t>(std::min(destinationHeight, sourceHeight));
     const std::size_t columns = static_cast<std::size_t>(std::min(destinationWidth, sourceWidth));
     const std::size_t destinationRow = static_cast<std::size_t>(destinationWidth) * channels;
     const std::size_t sourceRow = static_cast<std::size_t>(sourceWidth) * channels;
-    const int colours = channels - 1;
-    for (int r = 0; r < rows; ++r) {
-        unsigned char* d = destination + static_cast<std::size_t>(destinationHeight - 1 - r) * destinationRow;
-        const unsigned char* s = source + static_cast<std::size_t>(sourceHeight - 1 - r) * sourceRow;
-        for (std::size_t c = 0; c < columns; ++c, d += channels, s += channels) {
-            const unsigned int a = s[colours];
-            const unsigned int inverse = 255u - a;
-            for (int k = 0; k < colours; ++k) d[k] = static_cast<unsigned char>((s[k] * a + d[k] * inverse) / 255u);
-            d[colours] = static_cast<unsigned char>(255u - ((255u - d[colours]) * inverse) / 255u);
+    // Enough rows a share that starting a thread pays.
+    const std::size_t grain = std::max<std::size_t>(1, (std::size_t{1} << 16) / std::max<std::size_t>(1, columns));
+    ZYNParallelFor(rows, grain, threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            unsigned char* d = destination + (static_cast<std::size_t>(destinationHeight) - 1 - r) * destinationRow;
+            const unsigned char* s = source + (static_cast<std::size_t>(sourceHeight) - 1 - r) * sourceRow;
+            if (channels == 4)
+                BlendRow<4>(d, s, columns);
+            else
+                BlendRow<2>(d, s, columns);
         }
-    }
+    });
 }
 
 }  // namespace
@@ -154,6 +204,7 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
     Reset();
     if (!OpenFile(path)) return Finish(nullptr);
     m_frameBudget = FrameBudgetFor(m_reader.Remaining());
+    m_threads = ZYNGetThreadCount();
 
     unsigned char signature[8];
     const bool isMNG = m_reader.ReadRaw(signature, 8) == 8 &&
@@ -195,6 +246,7 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
 }
 
 ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::Finish(ZYNVizPixelImageAnimation* result) {
+    m_layerQueue.Clear();
     SetPendingLayer(nullptr);
     SetCanvas(nullptr);
     m_reader.Close();
@@ -426,7 +478,24 @@ int ZYNVizMNGInterpreter::HandleFRAM(std::uint32_t length) {
 int ZYNVizMNGInterpreter::HandleIHDR(std::uint32_t) {
     ++m_imageCount;
     ZYNPixelImage* image = nullptr;
-    if (!ExtractPNGStream(m_imageCount, image)) return 0;
+    long long end = 0;
+    bool ahead = false;
+    if (m_threads > 1) {
+        ahead = m_layerQueue.Take(m_chunkOffset, image, end);
+        if (!ahead) {
+            m_layerQueue.Fill(m_reader, m_chunkOffset, m_threads);
+            ahead = m_layerQueue.Take(m_chunkOffset, image, end);
+        }
+    }
+    if (ahead) {
+        if (!m_reader.Seek(end, 0)) {
+            if (image != nullptr) image->Release();
+            return Stop("embedded image %u at offset %lld cannot be read", m_imageCount, m_chunkOffset);
+        }
+        if (!AcceptLayer(m_imageCount, m_chunkOffset, false, image)) return 0;
+    } else if (!ExtractPNGStream(m_imageCount, image)) {
+        return 0;
+    }
     const int composed = ComposeLayer(image);
     image->Release();
     return composed;
@@ -503,7 +572,12 @@ int ZYNVizMNGInterpreter::ExtractPNGStream(unsigned int index, ZYNPixelImage*& i
         return Stop("no memory to gather embedded image %u at offset %lld", index, streamOffset);
     }
 
-    image = ReadMemoryPNGPixelImage(stream.data(), stream.size(), ZYNReadOnlyState::ReadWrite);
+    image = m_layerDecoder.Decode(stream.data(), stream.size());
+    return AcceptLayer(index, streamOffset, truncated, image);
+}
+
+int ZYNVizMNGInterpreter::AcceptLayer(unsigned int index, long long streamOffset, bool truncated,
+                                      ZYNPixelImage*& image) {
     if (image == nullptr) {
         if (truncated)
             return Stop("embedded image %u at offset %lld is cut off by the end of the file and cannot be decoded",
@@ -683,7 +757,7 @@ void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
         m_canvas->GetPixelBufferSize() >= static_cast<std::size_t>(canvasWidth) * canvasHeight * channels &&
         source->GetPixelBufferSize() >= static_cast<std::size_t>(sourceWidth) * sourceHeight * channels;
     if (usable)
-        BlendOver(destination, canvasWidth, canvasHeight, pixels, sourceWidth, sourceHeight, channels);
+        BlendOver(destination, canvasWidth, canvasHeight, pixels, sourceWidth, sourceHeight, channels, m_threads);
     else
         m_compositionFailed = true;
     source->Release();

@@ -8,6 +8,8 @@
 
 #include "ZYNBaseUnknown.h"
 #include "ZYNMNGChunkReader.h"
+#include "ZYNMNGLayerDecoder.h"
+#include "ZYNMNGLayerQueue.h"
 #include "ZYNPixelImage.h"
 #include "ZYNUnicodeString.h"
 #include "ZYNVizPixelImageAnimation.h"
@@ -97,6 +99,9 @@ private:
     // (length and type read), from there to its IEND; index counts the
     // embedded images from 1. The file is left after the IEND chunk.
     int ExtractPNGStream(unsigned int index, ZYNPixelImage*& image);
+    // Checks a decoded layer (null: the stream did not decode); releases an
+    // unusable one and records why.
+    int AcceptLayer(unsigned int index, long long streamOffset, bool truncated, ZYNPixelImage*& image);
 
     // Frame composition.
     int ComposeLayer(ZYNPixelImage* layer);
@@ -118,6 +123,9 @@ private:
 
     std::unique_ptr<ZYNUnicodeString> m_path;
     ZYNMNGChunkReader m_reader;
+    ZYNMNGLayerDecoder m_layerDecoder;
+    ZYNMNGLayerQueue m_layerQueue;
+    int m_threads = 1;
     std::uint32_t m_frameWidth = 0;
     std::uint32_t m_frameHeight = 0;
     std::uint32_t m_ticksPerSecond = 0;

@@ -30,8 +30,10 @@
 #include <vector>
 
 #include "ZYNBenchInputs.h"
+#include "ZYNBenchLibMNG.h"
 #include "ZYNBenchMemory.h"
 #include "ZYNBenchTable.h"
+#include "ZYNThreads.h"
 #include "ZYNVisTextureObjects.h"
 
 using namespace ZYNBench;
@@ -320,8 +322,9 @@ void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict) {
 
 // ---- MNG ----------------------------------------------------------------------
 
-void BM_LoadMNG(benchmark::State& state, int frames) {
+void BM_LoadMNG(benchmark::State& state, int frames, int threads = 1) {
     const ZYNUnicodeString path(g_inputs->MngPath(frames).c_str());
+    ZYNSetThreadCount(threads);
     for (auto _ : state) {
         auto t0 = Clock::now();
         ZYNVizPixelImageAnimation* animation = CreateAnimationFromMNGFile(path);
@@ -330,6 +333,26 @@ void BM_LoadMNG(benchmark::State& state, int frames) {
         if (animation) animation->Release();
         if (count != static_cast<unsigned int>(frames)) {
             state.SkipWithError("CreateAnimationFromMNGFile did not give every frame");
+            break;
+        }
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    ZYNSetThreadCount(1);
+}
+
+// M3 reference: libmng plays the M1 file through, every frame copied out.
+void BM_LoadLibMNG(benchmark::State& state) {
+    if (!LibMNGAvailable()) {
+        state.SkipWithError("libmng is not installed (libmng-dev)");
+        return;
+    }
+    const std::string path = g_inputs->MngPath(kFrames);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const int shown = LoadWithLibMNG(path);
+        auto t1 = Clock::now();
+        if (shown < kFrames) {
+            state.SkipWithError("libmng did not show every frame");
             break;
         }
         state.SetIterationTime(Seconds(t0, t1));
@@ -678,7 +701,42 @@ struct PeakMemory {
     double withInput = NAN;  // peak minus the resident size before the DDS bytes existed
     double loadOnly = NAN;   // peak minus the resident size with the DDS bytes made
     std::string note;
+    // The M1 load's peak above the resident size before it, over the
+    // frames' pixel bytes plus two frame-sized canvases.
+    double mngOneThread = NAN;
+    double mngEightThreads = NAN;
+    std::string mngNote;
 };
+
+// P2: the M1 file loaded once in a child with the given thread count.
+double MeasureMNGPeak(int threads, std::string& note) {
+    ChildValues values;
+    bool ran = RunInChild([threads](ChildValues& out) {
+        std::vector<Bytes> unique;
+        for (int i = 0; i < kUniqueFrames; ++i) unique.push_back(MakeAnimationFrame(kFrameSide, kFrameSide, i));
+        const Bytes mng = MakeMNG(kFrameSide, kFrameSide, unique, kFrames, 100);
+        unique.clear();
+        unique.shrink_to_fit();
+        char name[64];
+        std::snprintf(name, sizeof name, "/tmp/zyn_bench_peak_%d.mng", static_cast<int>(::getpid()));
+        if (!WriteFile(name, mng)) return;
+        ZYNSetThreadCount(threads);
+        const long long before = ResidentBytes();
+        out[1] = ResetPeakResident() ? 1 : 0;
+        ZYNVizPixelImageAnimation* animation = CreateAnimationFromMNGFile(ZYNUnicodeString(name));
+        const long long peak = PeakResidentBytes();
+        std::remove(name);
+        if (animation && animation->GetFramesCount() == static_cast<unsigned int>(kFrames) && before > 0 &&
+            peak > 0) {
+            const double frame = static_cast<double>(kFrameSide) * kFrameSide * 4;
+            out[0] = static_cast<double>(peak - before) / (frame * (kFrames + 2));
+        }
+        if (animation) animation->Release();
+    }, values);
+    if (!ran) note = "the child measuring it failed";
+    else if (values[1] != 1) note = "peak not reset: includes the start of the child";
+    return ran ? values[0] : NAN;
+}
 
 // P1: the R1 load once, in a child; the ratios to the texture's pixel bytes.
 PeakMemory MeasurePeakMemory() {
@@ -808,6 +866,8 @@ void RegisterAll(Inputs& in, double minTime) {
     Register("M1/mng_200", [](benchmark::State& s) { BM_LoadMNG(s, kFrames); }, minTime);
     Register("M1/png_decode_200", [](benchmark::State& s) { BM_DecodePNGStreams(s); }, minTime);
     Register("M2/mng_400", [](benchmark::State& s) { BM_LoadMNG(s, 2 * kFrames); }, minTime);
+    Register("M3/mng_200_8_threads", [](benchmark::State& s) { BM_LoadMNG(s, kFrames, 8); }, minTime);
+    Register("M3/libmng_200", [](benchmark::State& s) { BM_LoadLibMNG(s); }, minTime);
 
     Register("D2/change_format_dxt5_chain", [&in](benchmark::State& s) { BM_ChangeFormatChain(s, in.Dxt5()); },
              minTime);
@@ -886,6 +946,9 @@ void BuildTable(Table& table, const PeakMemory& peak) {
     table.AtMost("M1", "MNG 200 frames 256^2 RGBA vs PNG decode alone", "M1/mng_200", {"M1/png_decode_200"}, 1.5);
     table.PerUnitAtMost("M2", "MNG 400 frames vs 200, per frame", "M2/mng_400", 2.0 * kFrames, "M1/mng_200",
                         kFrames, 1.2);
+    table.Faster("M3", "MNG 200 frames 256^2 RGBA vs libmng, 1 thread", "M1/mng_200", "M3/libmng_200", 2.0);
+    table.Faster("M3", "MNG 200 frames 256^2 RGBA vs libmng, 8 threads", "M3/mng_200_8_threads", "M3/libmng_200",
+                 6.0);
     table.Speedup("D1", "ChangeFormat DXT1 -> RGBA 2048^2 vs libsquish, 1 thread", "D1/change_format_dxt1",
                   "D1/squish_dxt1", 2.0, DecodeCheck(ZYNPixelImageFormat::DXT1));
     table.Speedup("D1", "ChangeFormat DXT5 -> RGBA 2048^2 vs libsquish, 1 thread", "D1/change_format_dxt5",
@@ -901,6 +964,9 @@ void BuildTable(Table& table, const PeakMemory& peak) {
                  {"memcpy_warm/R1"}, 4.0);
     table.Value("P1", "peak memory of R1 / pixel bytes (with the DDS buffer)", peak.withInput, 2.2, peak.note);
     table.Value("P1", "  the load alone, above the DDS buffer", peak.loadOnly, NAN, "");
+    table.Value("P2", "peak memory of M1 (1 thread) / (frames + two canvases)", peak.mngOneThread, 1.0,
+                peak.mngNote);
+    table.Value("P2", "  the same with 8 threads", peak.mngEightThreads, NAN, "");
 }
 
 }  // namespace
@@ -940,6 +1006,8 @@ int main(int argc, char** argv) {
     PeakMemory peak;
     if (peakMemory) {
         peak = MeasurePeakMemory();
+        peak.mngOneThread = MeasureMNGPeak(1, peak.mngNote);
+        peak.mngEightThreads = MeasureMNGPeak(8, peak.mngNote);
         g_coldHeapCube = MeasureColdHeapCube();
     }
     FixHeapThresholds();

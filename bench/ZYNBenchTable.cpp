@@ -130,6 +130,15 @@ void Table::Speedup(const std::string& figure, const std::string& what, const st
     m_lines.push_back({figure, what, ratio, Format(">= %.2f faster", limit), met, note, seconds});
 }
 
+void Table::Faster(const std::string& figure, const std::string& what, const std::string& name,
+                   const std::string& reference, double limit) {
+    std::string note;
+    double seconds = SumOf({name}, note);
+    double ratio = SumOf({reference}, note) / seconds;
+    int met = std::isnan(ratio) ? -1 : ratio >= limit;
+    m_lines.push_back({figure, what, ratio, Format(">= %.2f faster", limit), met, note, seconds});
+}
+
 void Table::Value(const std::string& figure, const std::string& what, double value, double limit,
                   const std::string& note) {
     int met = std::isnan(limit) || std::isnan(value) ? -1 : value <= limit;

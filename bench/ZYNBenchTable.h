@@ -51,6 +51,9 @@ public:
     // time(reference) / time(name) at least limit, and check says "pixels identical".
     void Speedup(const std::string& figure, const std::string& what, const std::string& name,
                  const std::string& reference, double limit, const std::string& check);
+    // time(reference) / time(name) at least limit, with no pixel check.
+    void Faster(const std::string& figure, const std::string& what, const std::string& name,
+                const std::string& reference, double limit);
     // A value measured elsewhere; limit NaN shows it without a target.
     void Value(const std::string& figure, const std::string& what, double value, double limit,
                const std::string& note);

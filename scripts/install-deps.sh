@@ -3,11 +3,11 @@
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
 # The tool reads JPEG, TIFF, WebP and OpenEXR through their libraries, and
-# TGA, BMP and Radiance HDR through stb_image.
-packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libsquish-dev libgtest-dev
+# TGA, BMP and Radiance HDR through stb_image; MNG images inflate with libdeflate.
+packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libdeflate-dev libsquish-dev libgtest-dev
           libjpeg62-turbo-dev libtiff-dev libwebp-dev libopenexr-dev libstb-dev)
 case "${1:-}" in
-  --bench) packages+=(libbenchmark-dev) ;;
+  --bench) packages+=(libbenchmark-dev libmng-dev) ;;
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
   --clang) packages+=(clang-14) ;;
   # Other programs' DDS readers that the tests run on written files when present.

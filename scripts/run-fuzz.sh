@@ -29,7 +29,7 @@ seeds_for() {
   case "$1" in
     fuzz_dds_buffer|fuzz_dds_file|fuzz_dds_roundtrip) echo "$corpus_root/dds" ;;
     fuzz_mng_file) echo "$corpus_root/mng" ;;
-    fuzz_png) echo "$corpus_root/png" ;;
+    fuzz_png|fuzz_mng_layer) echo "$corpus_root/png" ;;
     fuzz_unstream) echo "$corpus_root/unstream" ;;
     *) echo "" ;;
   esac
@@ -38,7 +38,7 @@ dict_for() {
   case "$1" in
     fuzz_dds_*) echo "$root/fuzz/dict/dds.dict" ;;
     fuzz_mng_file) echo "$root/fuzz/dict/mng.dict" ;;
-    fuzz_png) echo "$root/fuzz/dict/png.dict" ;;
+    fuzz_png|fuzz_mng_layer) echo "$root/fuzz/dict/png.dict" ;;
     *) echo "" ;;
   esac
 }

@@ -82,6 +82,29 @@ TEST_F(MNGCompositionTest, BlendingFormulas) {
         EXPECT_EQ(PixelAt(animation->GetFrame(2), 0, 0), (Bytes{colour, colour, colour, alpha}));
     }
     EXPECT_EQ((255 * 128) / 255, 128);  // the d 0, s 255, a 128 case gives 128
+
+    // Rows of many pixels, every channel and alpha different, blended in
+    // groups and one by one alike.
+    const auto under = [](int x, int y, int c) { return static_cast<unsigned char>(37 * x + 91 * y + 53 * c + 11); };
+    const auto over = [](int x, int y, int c) {
+        return static_cast<unsigned char>(c == 3 ? (x * 29 + y * 71) % 256 : 200 - 17 * x - 5 * y * c);
+    };
+    Ref<ZYNPixelImage> canvas(MakeImage(11, 3, ZYNPixelImageFormat::RGBA, under));
+    Ref<ZYNPixelImage> layer(MakeImage(11, 3, ZYNPixelImageFormat::RGBA, over));
+    MNGTestData data;
+    data.MHDR(11, 3).Image(canvas.get()).Image(layer.get()).MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 2u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 11; ++x) {
+            const unsigned a = over(x, y, 3);
+            Bytes expected(4);
+            for (int c = 0; c < 3; ++c)
+                expected[c] = static_cast<unsigned char>((over(x, y, c) * a + under(x, y, c) * (255 - a)) / 255);
+            expected[3] = static_cast<unsigned char>(255 - ((255 - under(x, y, 3)) * (255 - a)) / 255);
+            ASSERT_EQ(PixelAt(animation->GetFrame(2), x, y), expected) << "at " << x << "," << y;
+        }
 }
 
 TEST_F(MNGCompositionTest, CanvasFormatFollowsTheLayers) {

@@ -1,0 +1,51 @@
+#ifndef ZYN_MNG_LAYER_DECODER_H
+#define ZYN_MNG_LAYER_DECODER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ZYNPixelImage.h"
+
+struct libdeflate_decompressor;
+
+// Decodes the PNG stream of one embedded MNG image into a layer. Nearly all
+// of an MNG load is inflate, so the layout animations are made of is decoded
+// here: 8-bit grey, grey and alpha, RGB or RGBA, not interlaced, with no
+// palette or transparency chunk, the chunks IHDR, IDAT..., IEND whole and
+// with valid CRCs, and a zlib stream (32 KiB window) that fills the image
+// exactly. libdeflate inflates it and the rows are unfiltered and turned
+// bottom row first in one pass. Every other stream, and every stream this
+// path finds any fault in, goes to the platform's PNG decoder, whose pixels
+// this path reproduces and whose refusals therefore stay the only ones.
+// One decoder serves one thread at a time.
+class ZYNMNGLayerDecoder {
+public:
+    ZYNMNGLayerDecoder();
+    ~ZYNMNGLayerDecoder();
+    ZYNMNGLayerDecoder(const ZYNMNGLayerDecoder&) = delete;
+    ZYNMNGLayerDecoder& operator=(const ZYNMNGLayerDecoder&) = delete;
+
+    // A new image with one reference (read-write), or null when the stream
+    // does not decode.
+    ZYNPixelImage* Decode(const unsigned char* bytes, std::size_t size);
+
+    // The fast path alone: null when it does not take the stream, whether
+    // for its layout or for a fault. For tests and the differential fuzzer.
+    ZYNPixelImage* DecodeDirect(const unsigned char* bytes, std::size_t size);
+
+private:
+    // Scratch that grows to the largest layer seen and is reused.
+    struct Scratch {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t capacity = 0;
+        unsigned char* Reserve(std::size_t size);
+    };
+
+    libdeflate_decompressor* m_decompressor = nullptr;
+    Scratch m_compressed;  // the IDAT data joined, when split over chunks
+    Scratch m_filtered;    // the inflated rows, each led by its filter byte
+    Scratch m_zeroRow;     // the row above the first
+};
+
+#endif
