@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libsquish-dev libgtest-dev)
+packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libsquish-dev libstb-dev libgtest-dev)
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
