@@ -3,7 +3,8 @@
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
 # The tool reads JPEG, TIFF, WebP and OpenEXR through their libraries, and
-# TGA, BMP and Radiance HDR through stb_image; MNG images inflate with libdeflate.
+# TGA, BMP and Radiance HDR through stb_image; the block encoder's fast fit is
+# stb_dxt; MNG images inflate with libdeflate.
 packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libdeflate-dev libsquish-dev libgtest-dev
           libjpeg62-turbo-dev libtiff-dev libwebp-dev libopenexr-dev libstb-dev)
 case "${1:-}" in
