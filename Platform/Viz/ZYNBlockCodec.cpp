@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZYN_BLOCKS_HAVE_SSSE3_ROWS 1
+#endif
+
 static_assert(std::endian::native == std::endian::little, "packed RGBA words assume a little-endian host");
 
 namespace ZYNBlocks {
@@ -70,11 +75,10 @@ inline void AlphaDXT3(const std::uint8_t* block, std::uint32_t alpha[16]) {
     }
 }
 
-// 16 alpha values, pixel order, for DXT5 (interpolated) blocks.
-inline void AlphaDXT5(const std::uint8_t* block, std::uint32_t alpha[16]) {
+// The eight alpha values a DXT5 block's 3-bit codes select.
+inline void AlphaCodesDXT5(const std::uint8_t* block, std::uint32_t codes[8]) {
     unsigned alpha0 = block[0];
     unsigned alpha1 = block[1];
-    std::uint32_t codes[8];
     codes[0] = alpha0;
     codes[1] = alpha1;
     if (alpha0 <= alpha1) {
@@ -84,8 +88,20 @@ inline void AlphaDXT5(const std::uint8_t* block, std::uint32_t alpha[16]) {
     } else {
         for (unsigned i = 1; i < 7; ++i) codes[1 + i] = ((7u - i) * alpha0 + i * alpha1) / 7u;
     }
+}
+
+// The 48 bits of a DXT5 block's alpha codes, pixel 0 lowest.
+inline std::uint64_t AlphaBitsDXT5(const std::uint8_t* block) {
     std::uint64_t bits = 0;
     for (int i = 0; i < 6; ++i) bits |= std::uint64_t(block[2 + i]) << (8 * i);
+    return bits;
+}
+
+// 16 alpha values, pixel order, for DXT5 (interpolated) blocks.
+inline void AlphaDXT5(const std::uint8_t* block, std::uint32_t alpha[16]) {
+    std::uint32_t codes[8];
+    AlphaCodesDXT5(block, codes);
+    const std::uint64_t bits = AlphaBitsDXT5(block);
     for (int i = 0; i < 16; ++i) alpha[i] = codes[(bits >> (3 * i)) & 7u] << 24;
 }
 
@@ -110,6 +126,95 @@ inline void DecodeBlock(const std::uint8_t* block, std::uint32_t out[16]) {
     }
 }
 
+// Decodes count whole blocks of one block row into RGBA, block by block:
+// rows[y] receives grid row y of the block row. Null when the processor has
+// no faster way than DecodeBlock.
+using RowDecoder = void (*)(const std::uint8_t* blocks, int count, std::uint8_t* const rows[4]);
+
+#ifdef ZYN_BLOCKS_HAVE_SSSE3_ROWS
+// For the index byte of one row of a colour block, the byte shuffle that
+// picks each of its four pixels' word from the palette.
+struct ColourRowMasks {
+    alignas(16) std::uint8_t mask[256][16];
+    constexpr ColourRowMasks() : mask{} {
+        for (int byte = 0; byte < 256; ++byte)
+            for (int pixel = 0; pixel < 4; ++pixel)
+                for (int k = 0; k < 4; ++k)
+                    mask[byte][4 * pixel + k] = static_cast<std::uint8_t>(((byte >> (2 * pixel)) & 3) * 4 + k);
+    }
+};
+constexpr ColourRowMasks kColourRowMasks;
+
+// For the 12 bits of one row of DXT5 alpha codes, the four 3-bit codes, one a byte.
+struct AlphaRowCodes {
+    std::uint32_t codes[4096];
+    constexpr AlphaRowCodes() : codes{} {
+        for (std::uint32_t bits = 0; bits < 4096; ++bits)
+            codes[bits] = (bits & 7u) | ((bits >> 3) & 7u) << 8 | ((bits >> 6) & 7u) << 16 | ((bits >> 9) & 7u) << 24;
+    }
+};
+constexpr AlphaRowCodes kAlphaRowCodes;
+
+// The palette and alpha values are DecodeBlock's own; only the lookup of the
+// 16 pixels is a byte shuffle a row, four pixels at a time.
+template <ZYNPixelImageFormat Format>
+__attribute__((target("ssse3"))) void DecodeRowSSSE3(const std::uint8_t* blocks, int count,
+                                                     std::uint8_t* const rows[4]) {
+    constexpr bool dxt3 = Format == ZYNPixelImageFormat::DXT3;
+    constexpr bool dxt5 = Format == ZYNPixelImageFormat::DXT5;
+    constexpr int blockBytes = dxt3 || dxt5 ? 16 : 8;
+    // Byte p of a word to byte 3 (alpha) of pixel p, zeros elsewhere.
+    const __m128i toAlpha = _mm_setr_epi8(-128, -128, -128, 0, -128, -128, -128, 1, -128, -128, -128, 2, -128, -128,
+                                          -128, 3);
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zeroColour = _mm_set1_epi32(0x00808080);  // shuffle index that gives 0
+    for (int column = 0; column < count; ++column, blocks += blockBytes) {
+        const std::uint8_t* colour = blockBytes == 16 ? blocks + 8 : blocks;
+        alignas(16) std::uint32_t palette[4];
+        ColourPalette(colour, !(dxt3 || dxt5), palette);
+        __m128i paletteWords = _mm_load_si128(reinterpret_cast<const __m128i*>(palette));
+        if constexpr (dxt3 || dxt5) paletteWords = _mm_and_si128(paletteWords, colourBytes);
+        __m128i alphaValues = _mm_setzero_si128();
+        std::uint64_t alphaBits = 0;
+        if constexpr (dxt5) {
+            std::uint32_t codes[8];
+            AlphaCodesDXT5(blocks, codes);
+            alignas(16) std::uint8_t values[16] = {};
+            for (int i = 0; i < 8; ++i) values[i] = static_cast<std::uint8_t>(codes[i]);
+            alphaValues = _mm_load_si128(reinterpret_cast<const __m128i*>(values));
+            alphaBits = AlphaBitsDXT5(blocks);
+        }
+        const std::size_t offset = static_cast<std::size_t>(column) * 16;
+        for (int y = 0; y < 4; ++y) {
+            __m128i pixels = _mm_shuffle_epi8(
+                paletteWords, _mm_load_si128(reinterpret_cast<const __m128i*>(kColourRowMasks.mask[colour[4 + y]])));
+            if constexpr (dxt3) {
+                const unsigned low = blocks[2 * y], high = blocks[2 * y + 1];
+                const std::uint32_t alpha = (low & 15u) * 17u | ((low >> 4) * 17u) << 8 | ((high & 15u) * 17u) << 16 |
+                                            ((high >> 4) * 17u) << 24;
+                pixels = _mm_or_si128(pixels, _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(alpha)), toAlpha));
+            } else if constexpr (dxt5) {
+                const std::uint32_t codes = kAlphaRowCodes.codes[(alphaBits >> (12 * y)) & 0xFFFu];
+                const __m128i select =
+                    _mm_or_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(codes)), toAlpha), zeroColour);
+                pixels = _mm_or_si128(pixels, _mm_shuffle_epi8(alphaValues, select));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[y] + offset), pixels);
+        }
+    }
+}
+#endif
+
+template <ZYNPixelImageFormat Format>
+RowDecoder FastRowDecoder() {
+#ifdef ZYN_BLOCKS_HAVE_SSSE3_ROWS
+    static const RowDecoder decoder = __builtin_cpu_supports("ssse3") ? DecodeRowSSSE3<Format> : nullptr;
+    return decoder;
+#else
+    return nullptr;
+#endif
+}
+
 template <ZYNPixelImageFormat Format, int Channels>
 void DecodeAll(const std::uint8_t* blocks, int width, int height, bool ddsOrder, std::uint8_t* pixels) {
     constexpr int blockBytes = (Format == ZYNPixelImageFormat::DXT1 || Format == ZYNPixelImageFormat::DXT1A) ? 8 : 16;
@@ -118,6 +223,7 @@ void DecodeAll(const std::uint8_t* blocks, int width, int height, bool ddsOrder,
     const int padding = blockRows * 4 - height;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * Channels;
     std::uint32_t texels[16];
+    const RowDecoder fast = FastRowDecoder<Format>();
     for (int blockRow = 0; blockRow < blockRows; ++blockRow) {
         // Memory rows (bottom first) of the four grid rows of this block row.
         std::uint8_t* rows[4];
@@ -128,7 +234,15 @@ void DecodeAll(const std::uint8_t* blocks, int width, int height, bool ddsOrder,
                                                               : nullptr;
         }
         const bool allRows = rows[0] && rows[1] && rows[2] && rows[3];
-        for (int blockColumn = 0; blockColumn < blockColumns; ++blockColumn, blocks += blockBytes) {
+        int firstColumn = 0;
+        if constexpr (Channels == 4) {
+            if (allRows && fast) {
+                firstColumn = width / 4;
+                fast(blocks, firstColumn, rows);
+                blocks += static_cast<std::size_t>(firstColumn) * blockBytes;
+            }
+        }
+        for (int blockColumn = firstColumn; blockColumn < blockColumns; ++blockColumn, blocks += blockBytes) {
             DecodeBlock<Format>(blocks, texels);
             int x0 = blockColumn * 4;
             int count = width - x0 < 4 ? width - x0 : 4;

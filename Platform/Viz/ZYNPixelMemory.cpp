@@ -1,5 +1,6 @@
 #include "ZYNPixelMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -24,19 +25,23 @@
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kPage = 4096;
-// Before every carved buffer: its size. A whole cache line, so that buffers
-// stay 64-byte aligned; under AddressSanitizer it is poisoned and parts
+// Before every carved buffer: a whole cache line, so that buffers stay
+// 64-byte aligned; under AddressSanitizer it is poisoned and parts
 // neighbouring buffers like a heap's red zone.
 constexpr std::size_t kHeader = 64;
 // Below a huge page a texture gains nothing from a block of its own.
 constexpr std::size_t kMinBlockBytes = kHugePage;
-// What the block maps beyond the expected bytes: converted surfaces may be
-// larger than the file's (16-bit pixels become 24), and every buffer has its
-// header. Only what is written costs memory; the rest is unmapped when the
-// scope closes.
-constexpr std::size_t kBlockSlack = 4;
-constexpr std::size_t kMaxBlockBytes = std::size_t(64) << 30;
+// Released blocks of a huge page or more are kept for the next allocation
+// that fits, up to this many bytes: their pages are already faulted in, so a
+// texture loaded, converted or saved again costs no page fault and none of
+// the kernel's zeroing of fresh memory. Under AddressSanitizer nothing is
+// kept, so that every release reaches the checked allocator.
+#ifdef ZYN_PIXEL_MEMORY_ASAN
+constexpr std::size_t kDefaultPoolBytes = 0;
+#else
+constexpr std::size_t kDefaultPoolBytes = std::size_t(256) << 20;
+#endif
+constexpr int kPoolEntries = 16;
 
 std::uintptr_t AlignUp(std::uintptr_t value, std::size_t alignment) {
     return (value + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
@@ -66,30 +71,15 @@ void PoisonHeader(unsigned char* header) {
 #endif
 }
 
-std::size_t ReadHeader(const unsigned char* pixels) {
-    const unsigned char* header = pixels - kHeader;
-#ifdef ZYN_PIXEL_MEMORY_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(header, sizeof(std::size_t));
-#endif
-    const std::size_t size = *reinterpret_cast<const std::size_t*>(header);
-#ifdef ZYN_PIXEL_MEMORY_ASAN
-    ASAN_POISON_MEMORY_REGION(header, sizeof(std::size_t));
-#endif
-    return size;
-}
-
 }  // namespace
 
-// One mapping carved into the buffers of one texture. The carving thread
-// alone moves `used`; the range [base, end) and the list of blocks change
-// only under the registry's lock, so that a buffer freed on another thread
-// is found, and a C-heap buffer that later lands where a trimmed block was is
-// never mistaken for a carved one.
+// One heap block carved into the buffers of one texture. The carving thread
+// alone moves `used`; the list of blocks changes only under the registry's
+// lock, so that a buffer freed on another thread finds its block.
 struct ZYNPixelBlockScope::Block {
     unsigned char* base = nullptr;
-    std::size_t mapped = 0;  // bytes mapped from base
-    std::size_t used = 0;    // bytes carved from base, headers included
-    std::uintptr_t end = 0;  // base + mapped, read under the registry's lock
+    std::size_t size = 0;  // bytes from base
+    std::size_t used = 0;  // bytes carved from base, headers included
     // Carved buffers not yet released, plus one while the scope is open.
     std::atomic<std::size_t> holders{1};
 };
@@ -113,32 +103,115 @@ Registry& Blocks() {
 
 thread_local ZYNPixelBlockScope* t_scope = nullptr;
 
+// Kept blocks, oldest first.
+struct Pool {
+    std::mutex lock;
+    struct Entry {
+        unsigned char* block;
+        std::size_t bytes;
+    } entries[kPoolEntries];
+    int count = 0;
+    std::size_t bytes = 0;
+    std::size_t limit = kDefaultPoolBytes;
+};
+
+Pool& KeptBlocks() {
+    static Pool* pool = new Pool;  // never destroyed, as the registry
+    return *pool;
+}
+
+// Blocks taken out of the pool under its lock, freed once it is released.
+struct Evicted {
+    unsigned char* blocks[kPoolEntries];
+    int count = 0;
+    ~Evicted() {
+        for (int i = 0; i < count; ++i) std::free(blocks[i]);
+    }
+};
+
+// Takes the oldest kept blocks out until `room` more bytes and one more entry
+// fit; the caller holds the lock.
+void EvictLocked(Pool& pool, std::size_t room, Evicted& evicted) {
+    int drop = 0;
+    std::size_t bytes = pool.bytes;
+    while (drop < pool.count && (bytes + room > pool.limit || pool.count - drop >= kPoolEntries)) {
+        bytes -= pool.entries[drop].bytes;
+        evicted.blocks[evicted.count++] = pool.entries[drop].block;
+        ++drop;
+    }
+    std::copy(pool.entries + drop, pool.entries + pool.count, pool.entries);
+    pool.count -= drop;
+    pool.bytes = bytes;
+}
+
+// The smallest kept block of at least size bytes that is not much larger.
+unsigned char* TakeKeptBlock(std::size_t size) {
+    Pool& pool = KeptBlocks();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    int best = -1;
+    for (int i = 0; i < pool.count; ++i) {
+        const std::size_t bytes = pool.entries[i].bytes;
+        if (bytes >= size && bytes - size <= size / 4 + kHugePage &&
+            (best < 0 || bytes < pool.entries[best].bytes))
+            best = i;
+    }
+    if (best < 0) return nullptr;
+    unsigned char* block = pool.entries[best].block;
+    pool.bytes -= pool.entries[best].bytes;
+    std::copy(pool.entries + best + 1, pool.entries + pool.count, pool.entries + best);
+    --pool.count;
+    return block;
+}
+
+// Releases a heap buffer: kept when it is a huge-page block the pool has
+// room for, freed otherwise.
+void ReleaseHeapBuffer(void* pixels) {
+    if (reinterpret_cast<std::uintptr_t>(pixels) % kHugePage == 0) {
+        const std::size_t bytes = ::malloc_usable_size(pixels);
+        Pool& pool = KeptBlocks();
+        Evicted evicted;
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (bytes >= kHugePage && bytes <= pool.limit) {
+            EvictLocked(pool, bytes, evicted);
+            pool.entries[pool.count++] = {static_cast<unsigned char*>(pixels), bytes};
+            pool.bytes += bytes;
+            return;
+        }
+    }
+    std::free(pixels);
+}
+
+// A fresh heap block aligned on a huge page and advised for huge pages, or a
+// kept one that fits.
+unsigned char* NewHugePageBlock(std::size_t size) {
+    if (unsigned char* kept = TakeKeptBlock(size)) return kept;
+    // Whole huge pages, so the advice covers exactly this block.
+    std::size_t rounded = AlignUp(size, kHugePage);
+    void* block = nullptr;
+    if (::posix_memalign(&block, kHugePage, rounded) != 0 || !block) return nullptr;
+    AdviseHugePages(block, rounded);
+    return static_cast<unsigned char*>(block);
+}
+
 Block* MapBlock(std::size_t expectedBytes) {
-    if (expectedBytes < kMinBlockBytes || expectedBytes > kMaxBlockBytes / kBlockSlack) return nullptr;
-    const std::size_t size = AlignUp(expectedBytes * kBlockSlack, kHugePage);
-    // One huge page more, to place the block on a huge-page boundary.
-    void* mapping = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapping == MAP_FAILED) return nullptr;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(mapping);
-    const std::uintptr_t base = AlignUp(start, kHugePage);
-    if (base > start) ::munmap(mapping, base - start);
-    if (start + kHugePage > base) ::munmap(reinterpret_cast<void*>(base + size), start + kHugePage - base);
+    if (expectedBytes < kMinBlockBytes || expectedBytes > ZYNMaxImageBytes * std::size_t(64)) return nullptr;
+    // Room for the headers of a few hundred buffers; a buffer that does not
+    // fit comes from the heap.
+    const std::size_t size = expectedBytes + expectedBytes / 64 + 64 * 1024;
     Block* block = new (std::nothrow) Block;
-    if (!block) {
-        ::munmap(reinterpret_cast<void*>(base), size);
+    if (!block) return nullptr;
+    block->base = NewHugePageBlock(size);
+    block->size = size;
+    if (!block->base) {
+        delete block;
         return nullptr;
     }
-    block->base = reinterpret_cast<unsigned char*>(base);
-    block->mapped = size;
-    block->end = base + size;
-    AdviseHugePages(block->base, size);
     Registry& registry = Blocks();
     try {
         std::lock_guard<std::mutex> guard(registry.lock);
         registry.blocks.push_back(block);
     } catch (...) {
-        ::munmap(block->base, size);
+        ReleaseHeapBuffer(block->base);
         delete block;
         return nullptr;
     }
@@ -153,7 +226,7 @@ void UnmapBlock(Block* block) {
         registry.blocks.erase(std::find(registry.blocks.begin(), registry.blocks.end(), block));
         registry.liveBlocks.fetch_sub(1, std::memory_order_release);
     }
-    if (block->mapped) ::munmap(block->base, block->mapped);
+    ReleaseHeapBuffer(block->base);
     delete block;
 }
 
@@ -164,9 +237,8 @@ void DropHolder(Block* block) {
 // The next buffer of the block, or null when it does not fit.
 unsigned char* Carve(Block* block, std::size_t size) {
     const std::size_t offset = AlignUp(block->used, kHeader) + kHeader;
-    if (offset > block->mapped || size > block->mapped - offset) return nullptr;
+    if (offset > block->size || size > block->size - offset) return nullptr;
     unsigned char* pixels = block->base + offset;
-    *reinterpret_cast<std::size_t*>(pixels - kHeader) = size;
     PoisonHeader(pixels - kHeader);
     block->used = offset + size;
     block->holders.fetch_add(1, std::memory_order_relaxed);
@@ -180,7 +252,9 @@ Block* FindBlock(const void* pixels) {
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(pixels);
     std::lock_guard<std::mutex> guard(registry.lock);
     for (Block* block : registry.blocks)
-        if (address >= reinterpret_cast<std::uintptr_t>(block->base) && address < block->end) return block;
+        if (address >= reinterpret_cast<std::uintptr_t>(block->base) &&
+            address < reinterpret_cast<std::uintptr_t>(block->base) + block->size)
+            return block;
     return nullptr;
 }
 
@@ -198,39 +272,19 @@ ZYNPixelBlockScope::ZYNPixelBlockScope(std::size_t expectedBytes)
 
 ZYNPixelBlockScope::~ZYNPixelBlockScope() {
     t_scope = m_outer;
-    if (!m_block) return;
-    // Nothing more is carved: the pages past the last buffer go back now.
-    const std::size_t keep = AlignUp(m_block->used, kPage);
-    if (keep < m_block->mapped) {
-        {
-            std::lock_guard<std::mutex> guard(Blocks().lock);
-            m_block->end = reinterpret_cast<std::uintptr_t>(m_block->base) + keep;
-        }
-        ::munmap(m_block->base + keep, m_block->mapped - keep);
-        m_block->mapped = keep;
-    }
-    DropHolder(m_block);
+    if (m_block) DropHolder(m_block);
 }
 
 unsigned char* ZYNAllocatePixels(std::size_t size) {
     if (size == 0 || size > ZYNMaxImageBytes) return nullptr;
     if (unsigned char* carved = CarveFromOpenBlock(size)) return carved;
-    if (size >= kHugePage) {
-        // Whole huge pages, so the advice covers exactly this block.
-        std::size_t rounded = AlignUp(size, kHugePage);
-        void* block = nullptr;
-        if (::posix_memalign(&block, kHugePage, rounded) == 0 && block) {
-            AdviseHugePages(block, rounded);
-            return static_cast<unsigned char*>(block);
-        }
-    }
+    if (size >= kHugePage)
+        if (unsigned char* block = NewHugePageBlock(size)) return block;
     return static_cast<unsigned char*>(std::malloc(size));
 }
 
 unsigned char* ZYNAllocateZeroedPixels(std::size_t size) {
     if (size == 0 || size > ZYNMaxImageBytes) return nullptr;
-    // A block is carved from fresh pages only, which the system hands out zeroed.
-    if (unsigned char* carved = CarveFromOpenBlock(size)) return carved;
     // Plain calloc: large blocks are fresh zero pages from the kernel, left
     // untouched, so the pages of a black image cost nothing until written
     // (huge-page advice would make the first write of each 2 MiB zero it all).
@@ -239,17 +293,38 @@ unsigned char* ZYNAllocateZeroedPixels(std::size_t size) {
 
 void ZYNFreePixels(void* pixels) {
     if (!pixels) return;
-    Block* block = FindBlock(pixels);
-    if (!block) {
-        std::free(pixels);
-        return;
-    }
-    // The buffer's whole pages go back at once; the block stays mapped (and
-    // this buffer's pages with it) until its last buffer is released.
-    unsigned char* bytes = static_cast<unsigned char*>(pixels);
-    const std::uintptr_t begin = AlignUp(reinterpret_cast<std::uintptr_t>(bytes), kPage);
-    const std::uintptr_t end = AlignDown(reinterpret_cast<std::uintptr_t>(bytes) + ReadHeader(bytes), kPage);
-    if (end > begin && block->holders.load(std::memory_order_acquire) > 1)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-    DropHolder(block);
+    if (Block* block = FindBlock(pixels))
+        DropHolder(block);
+    else
+        ReleaseHeapBuffer(pixels);
+}
+
+void ZYNSetPixelPoolLimit(std::size_t bytes) {
+    Pool& pool = KeptBlocks();
+    Evicted evicted;
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.limit = bytes;
+    EvictLocked(pool, 0, evicted);
+}
+
+std::size_t ZYNGetPixelPoolLimit() {
+    Pool& pool = KeptBlocks();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.limit;
+}
+
+std::size_t ZYNGetPixelPoolBytes() {
+    Pool& pool = KeptBlocks();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.bytes;
+}
+
+void ZYNTrimPixelPool() {
+    Pool& pool = KeptBlocks();
+    Evicted evicted;
+    std::lock_guard<std::mutex> guard(pool.lock);
+    const std::size_t limit = pool.limit;
+    pool.limit = 0;
+    EvictLocked(pool, 0, evicted);
+    pool.limit = limit;
 }

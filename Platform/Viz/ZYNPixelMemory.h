@@ -8,36 +8,45 @@
 // Pixel buffers. Large buffers are aligned and advised for huge pages so that
 // filling fresh memory costs few page faults. Outside a ZYNPixelBlockScope
 // they come from the C heap and free() releases them; ZYNFreePixels releases
-// every buffer these functions return, so an image can take one over with
-// ZYNDeallocatePixels::TakeOver.
+// every buffer these functions return (and any of malloc or calloc), so an
+// image can take one over with ZYNDeallocatePixels::TakeOver.
 // Null when size is 0, exceeds ZYNMaxImageBytes, or memory is short.
 ZYN_VIZ_API unsigned char* ZYNAllocatePixels(std::size_t size);
-// The bytes all zero: plain calloc (no alignment, no huge-page advice, pages
-// nobody writes cost nothing), or fresh zero pages of the open block.
+// The bytes all zero, from plain calloc (no alignment, no huge-page advice):
+// pages nobody writes cost nothing. Never carved from a block.
 ZYN_VIZ_API unsigned char* ZYNAllocateZeroedPixels(std::size_t size);
-// Releases a buffer of the two functions above, or one of malloc or calloc.
 ZYN_VIZ_API void ZYNFreePixels(void* pixels);
+
+// Huge-page blocks of 2 MiB or more that ZYNFreePixels releases are kept, up
+// to a limit in bytes (256 MiB; 0 under AddressSanitizer), and handed out
+// again by the next ZYNAllocatePixels or block that fits: their pages are
+// resident already, so a texture loaded, converted or saved again costs no
+// page fault and none of the kernel's zeroing of fresh memory. Oldest first
+// out when the limit is reached; a limit of 0 keeps nothing.
+ZYN_VIZ_API void ZYNSetPixelPoolLimit(std::size_t bytes);
+ZYN_VIZ_API std::size_t ZYNGetPixelPoolLimit();
+// Bytes kept now.
+ZYN_VIZ_API std::size_t ZYNGetPixelPoolBytes();
+// Frees every kept block; the limit stays.
+ZYN_VIZ_API void ZYNTrimPixelPool();
 
 // No image holds more pixel bytes than this.
 inline constexpr std::size_t ZYNMaxImageBytes = 0x7FFFFFFFu;
 
 // The surfaces of one texture from one block. While a scope is open on a
-// thread, the pixel buffers that thread allocates are carved one after the
-// other from one mapping advised for huge pages, sized from expectedBytes
-// (what the texture's surfaces will take): a fresh process then pays one page
-// fault per 2 MiB over the whole texture instead of one per 4 KiB for every
-// surface below glibc's mmap threshold, and no surface sits in glibc's heap.
-// A buffer that does not fit falls back to the C heap.
+// thread, the ZYNAllocatePixels buffers of that thread are carved one after
+// the other from one huge-page block sized from expectedBytes (what the
+// texture's surfaces will take): a fresh process then pays one page fault
+// per 2 MiB over the whole texture instead of one per 4 KiB for every
+// surface below glibc's mmap threshold, and the block can be kept and
+// reused whole. A buffer that does not fit comes from the heap.
 //
 // Every carved buffer stays independently releasable through ZYNFreePixels
-// (free() must not be given one). Releasing one gives its whole 4 KiB pages
-// back to the system at once; what is left of the mapping (the partial pages
-// at the buffer's ends) goes when the last buffer carved from it is released.
-// So keeping one level of a released texture keeps that level's pages and at
-// most 4 KiB more on either side of it.
+// (free() must not be given one). The block itself goes (or is kept for
+// reuse) when its last buffer is released: keeping one level of a released
+// texture keeps the whole texture's block.
 //
-// Scopes nest (the inner one carves until it closes); closing a scope gives
-// back the part of the mapping nothing was carved from.
+// Scopes nest: the inner one carves until it closes.
 class ZYN_VIZ_API ZYNPixelBlockScope {
 public:
     explicit ZYNPixelBlockScope(std::size_t expectedBytes);

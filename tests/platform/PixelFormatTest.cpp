@@ -273,7 +273,7 @@ Bytes SquishDecode(const Bytes& blocks, int width, int height, F format, F targe
 TEST(BlockDecode, IdenticalToSquishOnRandomBlocksOfAnySize) {
     struct Size {
         int width, height;
-    } sizes[] = {{4, 4}, {1, 1}, {2, 3}, {37, 23}, {64, 16}, {5, 9}};
+    } sizes[] = {{4, 4}, {1, 1}, {2, 3}, {37, 23}, {64, 16}, {5, 9}, {256, 128}, {131, 67}};
     unsigned seed = 1;
     for (F format : {F::DXT1, F::DXT1A, F::DXT3, F::DXT5})
         for (const Size& size : sizes)

@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -15,32 +11,16 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 
-// Whether the page holding address is mapped, and whether it is resident.
-struct PageState {
-    bool mapped;
-    bool resident;
-};
-
-PageState StateOf(const void* address) {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(page - 1));
-    unsigned char vector = 0;
-    if (::mincore(start, static_cast<std::size_t>(page), &vector) != 0) return {errno != ENOMEM, false};
-    return {true, (vector & 1) != 0};
-}
-
-TEST(PixelBlock, CarvesZeroedAlignedBuffersOneAfterTheOther) {
+TEST(PixelBlock, CarvesAlignedBuffersOneAfterTheOther) {
     std::vector<unsigned char*> buffers;
+    const std::size_t sizes[] = {4 * kMiB, 1 * kMiB, 3, 64 * 1024, 1};
     {
         ZYNPixelBlockScope scope(8 * kMiB);
         ASSERT_NE(scope.GetBlock(), nullptr);
-        const std::size_t sizes[] = {4 * kMiB, 1 * kMiB, 3, 64 * 1024, 1};
         for (std::size_t size : sizes) {
-            unsigned char* pixels = ZYNAllocateZeroedPixels(size);
+            unsigned char* pixels = ZYNAllocatePixels(size);
             ASSERT_NE(pixels, nullptr);
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pixels) % 64, 0u);
-            for (std::size_t i = 0; i < size; i += 4093) EXPECT_EQ(pixels[i], 0) << "byte " << i << " of " << size;
-            EXPECT_EQ(pixels[size - 1], 0);
             if (!buffers.empty()) {
                 EXPECT_GT(pixels, buffers.back()) << "carved after the previous buffer";
                 EXPECT_LT(pixels, buffers.front() + 16 * kMiB) << "from the same block";
@@ -52,14 +32,29 @@ TEST(PixelBlock, CarvesZeroedAlignedBuffersOneAfterTheOther) {
     // Released in an order other than the carving's, each one intact until then.
     for (std::size_t i : {2u, 0u, 4u, 1u, 3u}) {
         EXPECT_EQ(buffers[i][0], 0xA5);
+        EXPECT_EQ(buffers[i][sizes[i] - 1], 0xA5);
         ZYNFreePixels(buffers[i]);
     }
-    EXPECT_FALSE(StateOf(buffers[0]).mapped) << "the block goes with its last buffer";
 }
 
-// A kept buffer keeps the block mapped, but a released one gives its pages
-// back at once.
-TEST(PixelBlock, ReleasedBufferReturnsItsPagesWhileOthersLive) {
+// Restores the pool's limit and empties it whatever a test does.
+class PixelPool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_limit = ZYNGetPixelPoolLimit();
+        ZYNTrimPixelPool();
+    }
+    void TearDown() override {
+        ZYNTrimPixelPool();
+        ZYNSetPixelPoolLimit(m_limit);
+    }
+    std::size_t m_limit = 0;
+};
+
+// A kept level keeps the whole block; the block is kept for reuse only once
+// its last buffer goes.
+TEST_F(PixelPool, BlockGoesWithItsLastBuffer) {
+    ZYNSetPixelPoolLimit(64 * kMiB);
     unsigned char* large = nullptr;
     unsigned char* kept = nullptr;
     {
@@ -72,14 +67,47 @@ TEST(PixelBlock, ReleasedBufferReturnsItsPagesWhileOthersLive) {
         std::memset(large, 1, 4 * kMiB);
         std::memset(kept, 2, 256 * 1024);
     }
-    unsigned char* middle = large + 2 * kMiB;
-    EXPECT_TRUE(StateOf(middle).resident);
     ZYNFreePixels(large);
-    EXPECT_TRUE(StateOf(middle).mapped);
-    EXPECT_FALSE(StateOf(middle).resident) << "the released buffer's pages are given back";
+    EXPECT_EQ(ZYNGetPixelPoolBytes(), 0u) << "the block still holds a buffer";
     EXPECT_EQ(kept[256 * 1024 - 1], 2);
     ZYNFreePixels(kept);
-    EXPECT_FALSE(StateOf(kept).mapped);
+    EXPECT_GE(ZYNGetPixelPoolBytes(), 8 * kMiB) << "the whole block is kept";
+    // The next texture of that size reuses it.
+    ZYNPixelBlockScope again(8 * kMiB);
+    unsigned char* reused = ZYNAllocatePixels(1024);
+    EXPECT_EQ(ZYNGetPixelPoolBytes(), 0u);
+    EXPECT_EQ(reused, large) << "carved from the start of the kept block";
+    ZYNFreePixels(reused);
+}
+
+// Kept blocks go to requests that fit them closely, within the limit, oldest
+// first out; a limit of 0 keeps nothing.
+TEST_F(PixelPool, KeepsWithinItsLimitAndHandsOutWhatFits) {
+    ZYNSetPixelPoolLimit(10 * kMiB);
+    unsigned char* first = ZYNAllocatePixels(4 * kMiB);
+    unsigned char* second = ZYNAllocatePixels(4 * kMiB);
+    unsigned char* third = ZYNAllocatePixels(4 * kMiB);
+    ASSERT_TRUE(first && second && third);
+    std::memset(first, 7, 4 * kMiB);
+    ZYNFreePixels(first);
+    ZYNFreePixels(second);
+    EXPECT_GE(ZYNGetPixelPoolBytes(), 8 * kMiB);
+    ZYNFreePixels(third);
+    EXPECT_LE(ZYNGetPixelPoolBytes(), 10 * kMiB) << "the oldest went";
+
+    unsigned char* small = ZYNAllocatePixels(64 * 1024);
+    EXPECT_NE(small, second) << "a small request does not take a large block";
+    ZYNFreePixels(small);
+    unsigned char* fit = ZYNAllocatePixels(4 * kMiB - 100);
+    EXPECT_TRUE(fit == second || fit == third) << "a kept block of the size is handed out";
+    ZYNFreePixels(fit);
+
+    ZYNSetPixelPoolLimit(0);
+    EXPECT_EQ(ZYNGetPixelPoolBytes(), 0u);
+    unsigned char* unkept = ZYNAllocatePixels(4 * kMiB);
+    ASSERT_NE(unkept, nullptr);
+    ZYNFreePixels(unkept);
+    EXPECT_EQ(ZYNGetPixelPoolBytes(), 0u);
 }
 
 // Outside a block, or when the block is too small to be worth it or full,
