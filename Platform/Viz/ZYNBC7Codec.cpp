@@ -156,73 +156,6 @@ inline int QuantizeChannel(float target, int bits, int pbit) {
     return best;
 }
 
-// Mean and principal axis of a set of points of `channels` channels.
-void PrincipalAxis(const Texels& texels, const int* members, int count, int first, int channels, float mean[4],
-                   float axis[4]) {
-    for (int c = 0; c < 4; ++c) mean[c] = axis[c] = 0.0f;
-    for (int i = 0; i < count; ++i)
-        for (int c = first; c < first + channels; ++c) mean[c] += float(texels[members[i]][c]);
-    for (int c = first; c < first + channels; ++c) mean[c] /= float(count);
-    float covariance[4][4] = {};
-    for (int i = 0; i < count; ++i)
-        for (int a = first; a < first + channels; ++a)
-            for (int b = first; b < first + channels; ++b)
-                covariance[a][b] +=
-                    (float(texels[members[i]][a]) - mean[a]) * (float(texels[members[i]][b]) - mean[b]);
-    float v[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    for (int iteration = 0; iteration < 8; ++iteration) {
-        float next[4] = {};
-        float largest = 0.0f;
-        for (int a = first; a < first + channels; ++a) {
-            for (int b = first; b < first + channels; ++b) next[a] += covariance[a][b] * v[b];
-            largest = std::max(largest, std::fabs(next[a]));
-        }
-        if (largest <= 0.0f) return;  // all points equal: no axis
-        for (int a = first; a < first + channels; ++a) v[a] = next[a] / largest;
-    }
-    for (int c = first; c < first + channels; ++c) axis[c] = v[c];
-}
-
-// Squared distance of the points from their best line: a partition's fit.
-float LineResidual(const Texels& texels, const int* members, int count) {
-    if (count < 2) return 0.0f;
-    float mean[4], axis[4];
-    PrincipalAxis(texels, members, count, 0, 4, mean, axis);
-    float norm = 0.0f;
-    for (int c = 0; c < 4; ++c) norm += axis[c] * axis[c];
-    float residual = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        float d[4], along = 0.0f, length = 0.0f;
-        for (int c = 0; c < 4; ++c) {
-            d[c] = float(texels[members[i]][c]) - mean[c];
-            along += d[c] * axis[c];
-            length += d[c] * d[c];
-        }
-        residual += norm > 0.0f ? length - along * along / norm : length;
-    }
-    return residual;
-}
-
-// The best-fitting partitions of a subset count, best first.
-int RankPartitions(const Texels& texels, int subsets, int keep, int* partitions) {
-    float scores[64];
-    int order[64];
-    for (int p = 0; p < 64; ++p) {
-        int members[3][16], counts[3] = {};
-        for (int i = 0; i < 16; ++i) {
-            int s = ZYNBPTC::Subset(subsets, p, i);
-            members[s][counts[s]++] = i;
-        }
-        scores[p] = 0.0f;
-        for (int s = 0; s < subsets; ++s) scores[p] += LineResidual(texels, members[s], counts[s]);
-        order[p] = p;
-    }
-    std::stable_sort(order, order + 64, [&](int a, int b) { return scores[a] < scores[b]; });
-    keep = std::min(keep, 64);
-    std::copy(order, order + keep, partitions);
-    return keep;
-}
-
 // Endpoints of one subset being fitted: 8-bit targets, then codes.
 struct SubsetFit {
     float target[2][4];
@@ -240,6 +173,7 @@ public:
             for (int c = 0; c < 4; ++c) texels_[i][c] = texels[i][c];
             if (t.rotation) std::swap(texels_[i][3], texels_[i][t.rotation - 1]);
             if (!mode_.alphaBits) texels_[i][3] = 255;
+            for (int c = 0; c < 4; ++c) points_[i][c] = float(texels_[i][c]);
         }
         separateAlpha_ = mode_.secondaryIndexBits != 0;
         // Index bits of the colour and of the alpha indices.
@@ -325,7 +259,7 @@ private:
     void InitialTargets(const int* members, int count, SubsetFit& fit) const {
         float mean[4], axis[4];
         const int fitted = separateAlpha_ || !mode_.alphaBits ? 3 : 4;
-        PrincipalAxis(texels_, members, count, 0, fitted, mean, axis);
+        ZYNBPTC::PrincipalAxis(points_, members, count, fitted, mean, axis);
         float low = 0.0f, high = 0.0f;
         for (int i = 0; i < count; ++i) {
             float t = 0.0f;
@@ -496,6 +430,7 @@ private:
     const BC7Mode& mode_;
     BC7Try try_;
     Texels texels_;
+    ZYNBPTC::Points points_;
     bool separateAlpha_;
     int colourIndexBits_;
     int alphaIndexBits_;
@@ -516,9 +451,11 @@ unsigned BlockError(const std::uint8_t* block, const std::uint8_t texels[64]) {
 
 void EncodeBC7Block(const std::uint8_t texels[64], ZYNBlockQuality quality, std::uint8_t* block) {
     Texels input;
+    ZYNBPTC::Points points;
     bool opaque = true;
     for (int i = 0; i < 16; ++i) {
         for (int c = 0; c < 4; ++c) input[i][c] = texels[4 * i + c];
+        for (int c = 0; c < 4; ++c) points[i][c] = float(texels[4 * i + c]);
         opaque = opaque && texels[4 * i + 3] == 255;
     }
     const bool best = quality == ZYNBlockQuality::Best;
@@ -529,14 +466,14 @@ void EncodeBC7Block(const std::uint8_t texels[64], ZYNBlockQuality quality, std:
     tries[count++] = {6, 0, 0, 0};
     if (quality != ZYNBlockQuality::Fast) {
         int partitions[64];
-        const int twoSubsets = RankPartitions(input, 2, best ? 16 : 4, partitions);
+        const int twoSubsets = ZYNBPTC::RankPartitions(points, 2, 64, 4, best ? 16 : 4, partitions);
         for (int p = 0; p < twoSubsets; ++p) {
             tries[count++] = {1, partitions[p], 0, 0};
             tries[count++] = {3, partitions[p], 0, 0};
             if (!opaque || best) tries[count++] = {7, partitions[p], 0, 0};
         }
         if (best) {
-            const int threeSubsets = RankPartitions(input, 3, 8, partitions);
+            const int threeSubsets = ZYNBPTC::RankPartitions(points, 3, 64, 4, 8, partitions);
             for (int p = 0; p < threeSubsets; ++p) {
                 tries[count++] = {0, partitions[p], 0, 0};
                 tries[count++] = {2, partitions[p], 0, 0};

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Internal/ZYNBC4BC5Codec.h"
@@ -273,6 +274,140 @@ TEST(BCnEncode, OddSizesThreadsAndRowOrder) {
     EncodeBC5(normals.data(), w, h, false, ZYNPixelRowOrder::TopFirst, ZYNBlockQuality::Best, 1, bc5One.data());
     EncodeBC5(normals.data(), w, h, false, ZYNPixelRowOrder::TopFirst, ZYNBlockQuality::Best, 5, bc5Many.data());
     EXPECT_EQ(bc5One, bc5Many);
+}
+
+// ---- BC6H ---------------------------------------------------------------------
+
+float HalfToFloat(std::uint16_t h) {
+    int exponent = (h >> 10) & 31, mantissa = h & 1023;
+    float magnitude =
+        exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 1024), exponent - 25);
+    return (h & 0x8000) ? -magnitude : magnitude;
+}
+
+// Nearest half of a finite float within the half range.
+std::uint16_t FloatToHalf(float f) {
+    std::uint16_t sign = f < 0.0f ? 0x8000 : 0;
+    float a = std::fabs(f);
+    std::uint16_t best = 0;
+    // Halves of the same sign are ordered as their bit patterns: bisect.
+    std::uint16_t low = 0, high = 0x7BFF;
+    while (low < high) {
+        std::uint16_t middle = std::uint16_t((low + high + 1) / 2);
+        if (HalfToFloat(middle) <= a)
+            low = middle;
+        else
+            high = std::uint16_t(middle - 1);
+    }
+    best = low;
+    if (best < 0x7BFF && HalfToFloat(std::uint16_t(best + 1)) - a < a - HalfToFloat(best)) ++best;
+    return std::uint16_t(sign | best);
+}
+
+// Linear light from 1/8 to 8 in changing hues, with a sharp-edged
+// light of 200 and, when signed, negative values too. Three halves a pixel.
+std::vector<std::uint16_t> HdrPicture(int w, int h, bool isSigned) {
+    std::vector<std::uint16_t> p(std::size_t(w * h * 3));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double u = double(x) / w, v = double(y) / h;
+            double level = std::exp2(-3.0 + 6.0 * u);
+            double rgb[3] = {level * (0.6 + 0.4 * std::sin(1.7 * v)), level * (0.5 + 0.3 * std::cos(1.2 * u + 0.8 * v)),
+                             level * (0.4 + 0.35 * std::sin(2.2 * v + 1.0))};
+            if ((x - w / 2) * (x - w / 2) + (y - h / 3) * (y - h / 3) < (w / 6) * (w / 6))
+                rgb[0] = rgb[1] = rgb[2] = 200.0;
+            if (isSigned) rgb[1] *= std::sin(3.0 * u + 0.5 * v - 1.0);
+            for (int c = 0; c < 3; ++c) p[std::size_t((y * w + x) * 3 + c)] = FloatToHalf(float(rgb[c]));
+        }
+    return p;
+}
+
+struct HdrError {
+    double linearRmse = 0.0;    // in linear light
+    double relative = 0.0;      // mean |error| / max(|value|, 1/64)
+    double halfSteps = 0.0;     // squared error in half-float steps, the encoder's measure
+};
+
+HdrError Compare(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b, bool isSigned) {
+    HdrError e;
+    auto steps = [&](std::uint16_t h) { return isSigned && (h & 0x8000) ? -int(h & 0x7FFF) : int(h & 0x7FFF); };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        double x = HalfToFloat(a[i]), y = HalfToFloat(b[i]);
+        e.linearRmse += (x - y) * (x - y);
+        e.relative += std::fabs(x - y) / std::max(std::fabs(x), 1.0 / 64.0);
+        double d = steps(a[i]) - steps(b[i]);
+        e.halfSteps += d * d;
+    }
+    e.linearRmse = std::sqrt(e.linearRmse / double(a.size()));
+    e.relative /= double(a.size());
+    return e;
+}
+
+// RMSE in linear light is reported (the encoder weighs relative error, so
+// the bright light dominates it); the floors hold the mean relative error.
+TEST(BC6HEncode, ErrorInLinearLightUnsignedAndSigned) {
+    const int w = 32, h = 32;
+    for (bool isSigned : {false, true}) {
+        const std::vector<std::uint16_t> picture = HdrPicture(w, h, isSigned);
+        // Measured 1.95%, 1.68%, 1.62% unsigned; 3.8%, 3.2%, 3.2% signed.
+        const double floors[3] = {isSigned ? 0.045 : 0.025, isSigned ? 0.038 : 0.021, isSigned ? 0.038 : 0.021};
+        double previous = 1e300;
+        for (int level = 0; level < 3; ++level) {
+            Bytes blocks(ZYNBlockSurface::SurfaceBytes(w, h, BC6HBlockBytes));
+            std::vector<std::uint16_t> out(picture.size());
+            EncodeBC6H(picture.data(), w, h, isSigned, ZYNPixelRowOrder::TopFirst, kQualities[level], 1, blocks.data());
+            DecodeBC6H(blocks.data(), w, h, isSigned, ZYNPixelRowOrder::TopFirst, out.data());
+            HdrError e = Compare(picture, out, isSigned);
+            std::printf("BC6H %-8s %-6s linear RMSE %.4f, mean relative error %.4f\n", isSigned ? "signed" : "unsigned",
+                        Name(kQualities[level]), e.linearRmse, e.relative);
+            RecordProperty(std::string("bc6h_") + (isSigned ? "sf16_" : "uf16_") + Name(kQualities[level]) + "_rmse",
+                           std::to_string(e.linearRmse));
+            EXPECT_LE(e.relative, floors[level]) << Name(kQualities[level]);
+            EXPECT_LE(e.halfSteps, previous) << Name(kQualities[level]) << " is worse than the level below";
+            previous = e.halfSteps;
+        }
+    }
+}
+
+TEST(BC6HEncode, FlatValuesSpecialHalvesAndThreads) {
+    // A flat value is kept within one half step; negative unsigned input
+    // becomes 0, infinities the largest half, NaNs 0.
+    for (bool isSigned : {false, true}) {
+        for (std::uint16_t value : {std::uint16_t(0x0000), std::uint16_t(0x3C00), std::uint16_t(0x5640),
+                                    std::uint16_t(0x0123), std::uint16_t(0xC200)}) {
+            std::uint16_t texels[48], decoded[48];
+            std::uint8_t block[16];
+            for (std::uint16_t& t : texels) t = value;
+            EncodeBC6HBlock(texels, isSigned, ZYNBlockQuality::Normal, block);
+            DecodeBC6HBlock(block, isSigned, decoded);
+            const int expected = !isSigned && (value & 0x8000) ? 0 : value;
+            for (std::uint16_t d : decoded) {
+                int got = d, want = expected;
+                if (isSigned && (d & 0x8000)) got = -(d & 0x7FFF);
+                if (isSigned && (want & 0x8000)) want = -(want & 0x7FFF);
+                ASSERT_LE(std::abs(got - want), 1) << std::hex << value << (isSigned ? " signed" : " unsigned");
+            }
+        }
+        std::uint16_t special[48], decoded[48];
+        std::uint8_t block[16];
+        for (int i = 0; i < 16; ++i) {
+            special[3 * i] = 0x7C00;      // +infinity
+            special[3 * i + 1] = 0x7E00;  // NaN
+            special[3 * i + 2] = 0x3C00;
+        }
+        EncodeBC6HBlock(special, isSigned, ZYNBlockQuality::Normal, block);
+        DecodeBC6HBlock(block, isSigned, decoded);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_GE(decoded[3 * i], 0x7BF0) << "infinity as the largest half";
+            EXPECT_LE(decoded[3 * i + 1], 1) << "NaN as 0";
+        }
+    }
+    const int w = 19, h = 11;
+    const std::vector<std::uint16_t> picture = HdrPicture(w, h, false);
+    Bytes one(ZYNBlockSurface::SurfaceBytes(w, h, BC6HBlockBytes)), many(one.size());
+    EncodeBC6H(picture.data(), w, h, false, ZYNPixelRowOrder::TopFirst, ZYNBlockQuality::Normal, 1, one.data());
+    EncodeBC6H(picture.data(), w, h, false, ZYNPixelRowOrder::TopFirst, ZYNBlockQuality::Normal, 6, many.data());
+    EXPECT_EQ(one, many);
 }
 
 }  // namespace
