@@ -1,6 +1,9 @@
 #include "Internal/ZYNBC6HCodec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Internal/ZYNBPTC.h"
 
@@ -180,6 +183,298 @@ void DecodeBC6H(const std::uint8_t* blocks, int width, int height, bool isSigned
                                                    std::uint16_t halves[48];
                                                    DecodeBC6HBlock(block, isSigned, halves);
                                                    std::memcpy(texels, halves, sizeof halves);
+                                               });
+}
+
+// ---- Encoder ----------------------------------------------------------------
+
+namespace {
+
+// A texel's half in the interpolation range of the decoder (the value Finish
+// turns back into that half), and the half itself as a signed integer: the
+// one the error is measured in, close to a relative error in linear light.
+struct BC6HTarget {
+    ZYNBPTC::Points value;
+    int half[16][3];
+};
+
+BC6HTarget Targets(const std::uint16_t texels[48], bool isSigned) {
+    BC6HTarget t{};
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const std::uint16_t h = texels[3 * i + c];
+            int magnitude = h & 0x7FFF;
+            const bool negative = (h & 0x8000) != 0;
+            // NaN as 0, infinities as the largest finite half; no negative unsigned.
+            if (magnitude > 0x7C00) magnitude = 0;
+            if (magnitude == 0x7C00) magnitude = 0x7BFF;
+            if (!isSigned && negative) magnitude = 0;
+            const int half = isSigned && negative ? -magnitude : magnitude;
+            t.half[i][c] = half;
+            t.value[i][c] = isSigned ? float(half) * 32.0f / 31.0f : float(half) * 64.0f / 31.0f;
+        }
+    return t;
+}
+
+int HalfAsInteger(std::uint16_t h, bool isSigned) {
+    const int magnitude = h & 0x7FFF;
+    return isSigned && (h & 0x8000) ? -magnitude : magnitude;
+}
+
+// The code of bits bits whose widened value is nearest to target.
+int QuantizeEndpoint(float target, int bits, bool isSigned) {
+    const int lowest = isSigned ? -((1 << (bits - 1)) - 1) : 0;
+    const int highest = isSigned ? (1 << (bits - 1)) - 1 : (1 << bits) - 1;
+    const float range = isSigned ? 32768.0f : 65536.0f;
+    const float steps = float(isSigned ? 1 << (bits - 1) : 1 << bits);
+    int guess = int(std::floor(target / range * steps));
+    int best = lowest;
+    float bestError = 1e30f;
+    for (int q = guess - 1; q <= guess + 1; ++q) {
+        const int code = std::clamp(q, lowest, highest);
+        const float d = float(Unquantize(code, bits, isSigned)) - target;
+        if (d * d < bestError) {
+            bestError = d * d;
+            best = code;
+        }
+    }
+    return best;
+}
+
+class BC6HFitter {
+public:
+    BC6HFitter(const BC6HTarget& target, const BC6HMode& mode, int partition, bool isSigned)
+        : target_(target), mode_(mode), partition_(partition), isSigned_(isSigned) {
+        subsets_ = mode.partitionBits ? 2 : 1;
+        indexBits_ = subsets_ == 2 ? 3 : 4;
+        for (int i = 0; i < 16; ++i) {
+            const int s = ZYNBPTC::Subset(subsets_, partition, i);
+            members_[s][counts_[s]++] = i;
+        }
+    }
+
+    // Fits, refits and packs; answers the squared error of the decoded block.
+    unsigned Encode(int refits, std::uint8_t* block) {
+        for (int s = 0; s < subsets_; ++s) InitialTargets(s);
+        unsigned best = ~0u;
+        for (int pass = 0; pass <= refits; ++pass) {
+            std::uint8_t candidate[16];
+            Quantize();
+            AssignIndices();
+            const unsigned error = Pack(candidate);
+            if (error >= best) break;
+            best = error;
+            std::memcpy(block, candidate, 16);
+            if (pass < refits && !Refit()) break;
+        }
+        return best;
+    }
+
+private:
+    void InitialTargets(int s) {
+        float mean[4], axis[4];
+        ZYNBPTC::PrincipalAxis(target_.value, members_[s], counts_[s], 3, mean, axis);
+        float low = 0.0f, high = 0.0f, norm = 0.0f;
+        for (int c = 0; c < 3; ++c) norm += axis[c] * axis[c];
+        for (int m = 0; m < counts_[s]; ++m) {
+            float t = 0.0f;
+            for (int c = 0; c < 3; ++c) t += (target_.value[members_[s][m]][c] - mean[c]) * axis[c];
+            if (norm > 0.0f) t /= norm;
+            if (m == 0 || t < low) low = t;
+            if (m == 0 || t > high) high = t;
+        }
+        const float lowest = isSigned_ ? -32767.0f : 0.0f, highest = isSigned_ ? 32767.0f : 65535.0f;
+        for (int c = 0; c < 3; ++c) {
+            endpoint_[2 * s][c] = std::clamp(mean[c] + axis[c] * low, lowest, highest);
+            endpoint_[2 * s + 1][c] = std::clamp(mean[c] + axis[c] * high, lowest, highest);
+        }
+    }
+
+    // Codes of the endpoint targets; the other endpoints of a transformed
+    // mode are kept within a delta of endpoint 0.
+    void Quantize() {
+        const int endpoints = 2 * subsets_;
+        for (int e = 0; e < endpoints; ++e)
+            for (int c = 0; c < 3; ++c) code_[e][c] = QuantizeEndpoint(endpoint_[e][c], mode_.endpointBits, isSigned_);
+        ClampDeltas();
+    }
+
+    void ClampDeltas() {
+        if (!mode_.transformed) return;
+        for (int e = 1; e < 2 * subsets_; ++e)
+            for (int c = 0; c < 3; ++c) {
+                const int limit = 1 << (mode_.deltaBits[c] - 1);
+                code_[e][c] = code_[0][c] + std::clamp(code_[e][c] - code_[0][c], -limit, limit - 1);
+            }
+    }
+
+    void Palette(int s, int palette[16][3]) const {
+        const std::uint8_t* weights = ZYNBPTC::Weights(indexBits_);
+        int widened[2][3];
+        for (int e = 0; e < 2; ++e)
+            for (int c = 0; c < 3; ++c) widened[e][c] = Unquantize(code_[2 * s + e][c], mode_.endpointBits, isSigned_);
+        for (int k = 0; k < (1 << indexBits_); ++k)
+            for (int c = 0; c < 3; ++c) palette[k][c] = ZYNBPTC::Interpolate(widened[0][c], widened[1][c], weights[k]);
+    }
+
+    // Nearest indices. The anchor texel of a region must take the lower half
+    // of the palette: a region whose anchor is nearer the upper half has its
+    // endpoints swapped first, then anchors are held to the lower half.
+    void AssignIndices() {
+        const int entries = 1 << indexBits_;
+        bool swapped = false;
+        for (int s = 0; s < subsets_; ++s) {
+            const int anchor = ZYNBPTC::Anchor(subsets_, partition_, s);
+            int palette[16][3];
+            Palette(s, palette);
+            if (Nearest(palette, entries, target_.value[anchor]) >= entries / 2) {
+                for (int c = 0; c < 3; ++c) std::swap(endpoint_[2 * s][c], endpoint_[2 * s + 1][c]);
+                swapped = true;
+            }
+        }
+        if (swapped) Quantize();
+        for (int s = 0; s < subsets_; ++s) {
+            const int anchor = ZYNBPTC::Anchor(subsets_, partition_, s);
+            int palette[16][3];
+            Palette(s, palette);
+            for (int m = 0; m < counts_[s]; ++m) {
+                const int i = members_[s][m];
+                index_[i] = std::uint8_t(Nearest(palette, i == anchor ? entries / 2 : entries, target_.value[i]));
+            }
+        }
+    }
+
+    static int Nearest(const int palette[16][3], int limit, const float* value) {
+        int best = 0;
+        float bestError = 1e30f;
+        for (int k = 0; k < limit; ++k) {
+            float e = 0.0f;
+            for (int c = 0; c < 3; ++c) {
+                const float d = float(palette[k][c]) - value[c];
+                e += d * d;
+            }
+            if (e < bestError) {
+                bestError = e;
+                best = k;
+            }
+        }
+        return best;
+    }
+
+    bool Refit() {
+        const std::uint8_t* weights = ZYNBPTC::Weights(indexBits_);
+        bool changed = false;
+        const float lowest = isSigned_ ? -32767.0f : 0.0f, highest = isSigned_ ? 32767.0f : 65535.0f;
+        for (int s = 0; s < subsets_; ++s) {
+            double aa = 0, ab = 0, bb = 0, ax[3] = {}, bx[3] = {};
+            for (int m = 0; m < counts_[s]; ++m) {
+                const int i = members_[s][m];
+                const double w = weights[index_[i]] / 64.0, v = 1.0 - w;
+                aa += v * v;
+                ab += v * w;
+                bb += w * w;
+                for (int c = 0; c < 3; ++c) {
+                    ax[c] += v * target_.value[i][c];
+                    bx[c] += w * target_.value[i][c];
+                }
+            }
+            const double determinant = aa * bb - ab * ab;
+            if (std::fabs(determinant) < 1e-9) continue;
+            for (int c = 0; c < 3; ++c) {
+                endpoint_[2 * s][c] = std::clamp(float((ax[c] * bb - bx[c] * ab) / determinant), lowest, highest);
+                endpoint_[2 * s + 1][c] = std::clamp(float((bx[c] * aa - ax[c] * ab) / determinant), lowest, highest);
+            }
+            changed = true;
+        }
+        return changed;
+    }
+
+    unsigned Pack(std::uint8_t* block) const {
+        unsigned fields[12] = {};
+        const unsigned full = (1u << mode_.endpointBits) - 1u;
+        for (int e = 0; e < 2 * subsets_; ++e)
+            for (int c = 0; c < 3; ++c) {
+                const int stored = e > 0 && mode_.transformed ? code_[e][c] - code_[0][c] : code_[e][c];
+                const unsigned mask = e > 0 && mode_.transformed ? (1u << mode_.deltaBits[c]) - 1u : full;
+                fields[3 * e + c] = static_cast<unsigned>(stored) & mask;
+            }
+        ZYNBPTC::BitWriter bits;
+        bits.Write(mode_.code, mode_.codeBits);
+        for (int s = 0; s < mode_.layout.count; ++s) {
+            const BC6HSegment& segment = mode_.layout.items[s];
+            const int step = segment.to >= segment.from ? 1 : -1;
+            for (int bit = segment.from;; bit += step) {
+                bits.Write((fields[segment.field] >> bit) & 1u, 1);
+                if (bit == segment.to) break;
+            }
+        }
+        bits.Write(unsigned(partition_), mode_.partitionBits);
+        for (int i = 0; i < 16; ++i)
+            bits.Write(index_[i], indexBits_ - (ZYNBPTC::IsAnchor(subsets_, partition_, i) ? 1 : 0));
+        bits.Store(block);
+
+        std::uint16_t decoded[48];
+        DecodeBC6HBlock(block, isSigned_, decoded);
+        unsigned error = 0;
+        for (int i = 0; i < 16; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const int d = HalfAsInteger(decoded[3 * i + c], isSigned_) - target_.half[i][c];
+                const unsigned square = unsigned(d) * unsigned(d);
+                error = error > ~0u - square ? ~0u : error + square;
+            }
+        return error;
+    }
+
+    const BC6HTarget& target_;
+    const BC6HMode& mode_;
+    int partition_;
+    bool isSigned_;
+    int subsets_ = 1;
+    int indexBits_ = 4;
+    int members_[2][16] = {};
+    int counts_[2] = {};
+    float endpoint_[4][3] = {};
+    int code_[4][3] = {};
+    std::uint8_t index_[16] = {};
+};
+
+}  // namespace
+
+void EncodeBC6HBlock(const std::uint16_t texels[48], bool isSigned, ZYNBlockQuality quality, std::uint8_t* block) {
+    const BC6HTarget target = Targets(texels, isSigned);
+    const bool best = quality == ZYNBlockQuality::Best;
+    const int refits = quality == ZYNBlockQuality::Fast ? 0 : best ? 2 : 1;
+    int partitions[32];
+    // Two-region modes use the first 32 partitions of the two-subset table.
+    const int partitionCount = quality == ZYNBlockQuality::Fast
+                                   ? 0
+                                   : ZYNBPTC::RankPartitions(target.value, 2, 32, 3, best ? 12 : 4, partitions);
+    unsigned bestError = ~0u;
+    for (const BC6HMode& mode : BC6HModes) {
+        const bool oneRegion = mode.partitionBits == 0;
+        // Fast: the 10-bit direct and the 12-bit delta one-region modes.
+        if (quality == ZYNBlockQuality::Fast && !(mode.code == 3 || mode.code == 11)) continue;
+        const int tries = oneRegion ? 1 : partitionCount;
+        for (int p = 0; p < tries; ++p) {
+            std::uint8_t candidate[16];
+            BC6HFitter fitter(target, mode, oneRegion ? 0 : partitions[p], isSigned);
+            const unsigned error = fitter.Encode(refits, candidate);
+            if (error < bestError) {
+                bestError = error;
+                std::memcpy(block, candidate, 16);
+            }
+        }
+    }
+}
+
+void EncodeBC6H(const std::uint16_t* pixels, int width, int height, bool isSigned, ZYNPixelRowOrder order,
+                ZYNBlockQuality quality, int threads, std::uint8_t* blocks) {
+    ZYNBlockSurface::Encode<BC6HBlockBytes, 6>(reinterpret_cast<const std::uint8_t*>(pixels), width, height, order,
+                                               threads, blocks,
+                                               [&](const std::uint8_t* texels, std::uint8_t* block) {
+                                                   std::uint16_t halves[48];
+                                                   std::memcpy(halves, texels, sizeof halves);
+                                                   EncodeBC6HBlock(halves, isSigned, quality, block);
                                                });
 }
 

@@ -1,7 +1,10 @@
 #include "Internal/ZYNBC7Codec.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Internal/ZYNBPTC.h"
 
@@ -116,6 +119,396 @@ void DecodeBC7(const std::uint8_t* blocks, int width, int height, ZYNPixelRowOrd
     ZYNBlockSurface::Decode<BC7BlockBytes, 4>(blocks, width, height, order, pixels,
                                               [](const std::uint8_t* block, std::uint8_t* texels) {
                                                   DecodeBC7Block(block, texels);
+                                              });
+}
+
+// ---- Encoder ----------------------------------------------------------------
+
+namespace {
+
+using Texels = int[16][4];
+
+// What one encoding tries: a mode with its partition, rotation and index selection.
+struct BC7Try {
+    int mode;
+    int partition;
+    int rotation;
+    int indexSelection;
+};
+
+// The nearest n-bit code (with p-bit p below it when p >= 0) to an 8-bit target.
+inline int QuantizeChannel(float target, int bits, int pbit) {
+    const int codes = 1 << bits;
+    const int total = pbit >= 0 ? bits + 1 : bits;
+    const float scale = float((1 << total) - 1) / 255.0f;
+    int guess = pbit >= 0 ? int((target * scale - float(pbit)) * 0.5f + 0.5f) : int(target * scale + 0.5f);
+    int best = 0, bestError = 1 << 30;
+    for (int q = guess - 1; q <= guess + 1; ++q) {
+        if (q < 0 || q >= codes) continue;
+        const unsigned raw = pbit >= 0 ? (unsigned(q) << 1) | unsigned(pbit) : unsigned(q);
+        const float d = float(Expand(raw, total)) - target;
+        const int error = int(d * d * 16.0f);
+        if (error < bestError) {
+            bestError = error;
+            best = q;
+        }
+    }
+    return best;
+}
+
+// Endpoints of one subset being fitted: 8-bit targets, then codes.
+struct SubsetFit {
+    float target[2][4];
+    int code[2][4];
+    int pbit[2];
+    std::uint8_t index[16];   // primary (colour, or both) per texel of the block
+    std::uint8_t index2[16];  // secondary (alpha of modes 4 and 5)
+    unsigned error;
+};
+
+class BC7Fitter {
+public:
+    BC7Fitter(const Texels& texels, const BC7Try& t) : mode_(BC7Modes[t.mode]), try_(t) {
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 4; ++c) texels_[i][c] = texels[i][c];
+            if (t.rotation) std::swap(texels_[i][3], texels_[i][t.rotation - 1]);
+            if (!mode_.alphaBits) texels_[i][3] = 255;
+            for (int c = 0; c < 4; ++c) points_[i][c] = float(texels_[i][c]);
+        }
+        separateAlpha_ = mode_.secondaryIndexBits != 0;
+        // Index bits of the colour and of the alpha indices.
+        colourIndexBits_ = mode_.indexBits;
+        alphaIndexBits_ = separateAlpha_ ? mode_.secondaryIndexBits : mode_.indexBits;
+        if (t.indexSelection) std::swap(colourIndexBits_, alphaIndexBits_);
+    }
+
+    void Fit(int subset, int refits, SubsetFit& fit) {
+        int members[16], count = 0;
+        for (int i = 0; i < 16; ++i)
+            if (ZYNBPTC::Subset(mode_.subsets, try_.partition, i) == subset) members[count++] = i;
+        InitialTargets(members, count, fit);
+        fit.error = ~0u;
+        for (int pass = 0; pass <= refits; ++pass) {
+            SubsetFit trial = fit;
+            QuantizeAndIndex(members, count, trial);
+            if (trial.error >= fit.error) break;
+            fit = trial;
+            if (pass < refits && !Refit(members, count, fit)) break;
+        }
+    }
+
+    // Writes the block, swapping the endpoints of any subset whose anchor
+    // index has its top bit set.
+    void Pack(SubsetFit* fits, std::uint8_t* block) const {
+        const int endpoints = 2 * mode_.subsets;
+        int code[6][4], pbit[6];
+        std::uint8_t primary[16], secondary[16];
+        for (int s = 0; s < mode_.subsets; ++s) {
+            SubsetFit& fit = fits[s];
+            const int anchor = ZYNBPTC::Anchor(mode_.subsets, try_.partition, s);
+            const int primaryTop = (1 << mode_.indexBits) - 1;
+            const int secondaryTop = (1 << mode_.secondaryIndexBits) - 1;
+            // Which channels the primary indices drive.
+            const bool primaryIsColour = !separateAlpha_ || !try_.indexSelection;
+            if (fit.index[anchor] > primaryTop / 2) {
+                const int first = separateAlpha_ ? (primaryIsColour ? 0 : 3) : 0;
+                const int last = separateAlpha_ ? (primaryIsColour ? 2 : 3) : 3;
+                for (int c = first; c <= last; ++c) std::swap(fit.code[0][c], fit.code[1][c]);
+                if (!separateAlpha_) std::swap(fit.pbit[0], fit.pbit[1]);
+                for (int i = 0; i < 16; ++i)
+                    if (ZYNBPTC::Subset(mode_.subsets, try_.partition, i) == s)
+                        fit.index[i] = std::uint8_t(primaryTop - fit.index[i]);
+            }
+            if (separateAlpha_ && fit.index2[anchor] > secondaryTop / 2) {
+                const int first = primaryIsColour ? 3 : 0;
+                const int last = primaryIsColour ? 3 : 2;
+                for (int c = first; c <= last; ++c) std::swap(fit.code[0][c], fit.code[1][c]);
+                for (int i = 0; i < 16; ++i) fit.index2[i] = std::uint8_t(secondaryTop - fit.index2[i]);
+            }
+            for (int e = 0; e < 2; ++e) {
+                for (int c = 0; c < 4; ++c) code[2 * s + e][c] = fit.code[e][c];
+                pbit[2 * s + e] = fit.pbit[e];
+            }
+        }
+        for (int i = 0; i < 16; ++i) {
+            const SubsetFit& fit = fits[ZYNBPTC::Subset(mode_.subsets, try_.partition, i)];
+            primary[i] = fit.index[i];
+            secondary[i] = fit.index2[i];
+        }
+
+        ZYNBPTC::BitWriter bits;
+        bits.Write(1u << try_.mode, try_.mode + 1);
+        bits.Write(unsigned(try_.partition), mode_.partitionBits);
+        bits.Write(unsigned(try_.rotation), mode_.rotationBits);
+        bits.Write(unsigned(try_.indexSelection), mode_.indexSelectionBits);
+        for (int c = 0; c < 3; ++c)
+            for (int e = 0; e < endpoints; ++e) bits.Write(unsigned(code[e][c]), mode_.colourBits);
+        for (int e = 0; e < endpoints && mode_.alphaBits; ++e) bits.Write(unsigned(code[e][3]), mode_.alphaBits);
+        if (mode_.endpointPBits)
+            for (int e = 0; e < endpoints; ++e) bits.Write(unsigned(pbit[e]), 1);
+        if (mode_.sharedPBits)
+            for (int s = 0; s < mode_.subsets; ++s) bits.Write(unsigned(pbit[2 * s]), 1);
+        for (int i = 0; i < 16; ++i)
+            bits.Write(primary[i], mode_.indexBits - (ZYNBPTC::IsAnchor(mode_.subsets, try_.partition, i) ? 1 : 0));
+        for (int i = 0; mode_.secondaryIndexBits && i < 16; ++i)
+            bits.Write(secondary[i], mode_.secondaryIndexBits - (i == 0 ? 1 : 0));
+        bits.Store(block);
+    }
+
+private:
+    void InitialTargets(const int* members, int count, SubsetFit& fit) const {
+        float mean[4], axis[4];
+        const int fitted = separateAlpha_ || !mode_.alphaBits ? 3 : 4;
+        ZYNBPTC::PrincipalAxis(points_, members, count, fitted, mean, axis);
+        float low = 0.0f, high = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            float t = 0.0f;
+            for (int c = 0; c < fitted; ++c) t += (float(texels_[members[i]][c]) - mean[c]) * axis[c];
+            if (i == 0 || t < low) low = t;
+            if (i == 0 || t > high) high = t;
+        }
+        float norm = 0.0f;
+        for (int c = 0; c < fitted; ++c) norm += axis[c] * axis[c];
+        if (norm > 0.0f) {
+            low /= norm;
+            high /= norm;
+        }
+        for (int c = 0; c < fitted; ++c) {
+            fit.target[0][c] = std::clamp(mean[c] + axis[c] * low, 0.0f, 255.0f);
+            fit.target[1][c] = std::clamp(mean[c] + axis[c] * high, 0.0f, 255.0f);
+        }
+        if (fitted == 3) {
+            int alphaLow = 255, alphaHigh = 0;
+            for (int i = 0; i < count; ++i) {
+                alphaLow = std::min(alphaLow, texels_[members[i]][3]);
+                alphaHigh = std::max(alphaHigh, texels_[members[i]][3]);
+            }
+            fit.target[0][3] = float(alphaLow);
+            fit.target[1][3] = float(alphaHigh);
+        }
+    }
+
+    // Endpoint bytes of the codes as the decoder widens them.
+    void Widen(const int code[2][4], const int pbit[2], int out[2][4]) const {
+        const bool hasP = mode_.endpointPBits || mode_.sharedPBits;
+        for (int e = 0; e < 2; ++e) {
+            for (int c = 0; c < 3; ++c)
+                out[e][c] = hasP ? Expand((unsigned(code[e][c]) << 1) | unsigned(pbit[e]), mode_.colourBits + 1)
+                                 : Expand(unsigned(code[e][c]), mode_.colourBits);
+            if (!mode_.alphaBits)
+                out[e][3] = 255;
+            else
+                out[e][3] = hasP ? Expand((unsigned(code[e][3]) << 1) | unsigned(pbit[e]), mode_.alphaBits + 1)
+                                 : Expand(unsigned(code[e][3]), mode_.alphaBits);
+        }
+    }
+
+    // Best p-bits, codes and nearest indices for the current targets.
+    void QuantizeAndIndex(const int* members, int count, SubsetFit& fit) const {
+        const int choices = mode_.endpointPBits ? 4 : mode_.sharedPBits ? 2 : 1;
+        const bool hasP = choices > 1;
+        unsigned bestError = ~0u;
+        SubsetFit best = fit;
+        for (int choice = 0; choice < choices; ++choice) {
+            SubsetFit trial = fit;
+            trial.pbit[0] = hasP ? (choice & 1) : 0;
+            trial.pbit[1] = hasP ? (mode_.endpointPBits ? (choice >> 1) & 1 : choice & 1) : 0;
+            for (int e = 0; e < 2; ++e) {
+                const int p = hasP ? trial.pbit[e] : -1;
+                for (int c = 0; c < 3; ++c) trial.code[e][c] = QuantizeChannel(fit.target[e][c], mode_.colourBits, p);
+                trial.code[e][3] = mode_.alphaBits ? QuantizeChannel(fit.target[e][3], mode_.alphaBits, p) : 0;
+            }
+            int endpoint[2][4];
+            Widen(trial.code, trial.pbit, endpoint);
+            trial.error = AssignIndices(members, count, endpoint, trial);
+            if (trial.error < bestError) {
+                bestError = trial.error;
+                best = trial;
+            }
+        }
+        fit = best;
+    }
+
+    unsigned AssignIndices(const int* members, int count, const int endpoint[2][4], SubsetFit& fit) const {
+        const std::uint8_t* colourWeights = ZYNBPTC::Weights(colourIndexBits_);
+        const std::uint8_t* alphaWeights = ZYNBPTC::Weights(alphaIndexBits_);
+        const int colourEntries = 1 << colourIndexBits_;
+        const int alphaEntries = 1 << alphaIndexBits_;
+        int palette[16][4];
+        for (int k = 0; k < colourEntries; ++k)
+            for (int c = 0; c < 3; ++c)
+                palette[k][c] = ZYNBPTC::Interpolate(endpoint[0][c], endpoint[1][c], colourWeights[k]);
+        int alphaPalette[16];
+        for (int k = 0; k < alphaEntries; ++k)
+            alphaPalette[k] = ZYNBPTC::Interpolate(endpoint[0][3], endpoint[1][3], alphaWeights[k]);
+        unsigned total = 0;
+        for (int m = 0; m < count; ++m) {
+            const int i = members[m];
+            const int* x = texels_[i];
+            if (!separateAlpha_) {
+                unsigned best = ~0u;
+                int bestK = 0;
+                for (int k = 0; k < colourEntries; ++k) {
+                    unsigned e = 0;
+                    for (int c = 0; c < 3; ++c) e += unsigned((palette[k][c] - x[c]) * (palette[k][c] - x[c]));
+                    e += unsigned((alphaPalette[k] - x[3]) * (alphaPalette[k] - x[3]));
+                    if (e < best) {
+                        best = e;
+                        bestK = k;
+                    }
+                }
+                fit.index[i] = std::uint8_t(bestK);
+                total += best;
+                continue;
+            }
+            unsigned bestColour = ~0u, bestAlpha = ~0u;
+            int colourK = 0, alphaK = 0;
+            for (int k = 0; k < colourEntries; ++k) {
+                unsigned e = 0;
+                for (int c = 0; c < 3; ++c) e += unsigned((palette[k][c] - x[c]) * (palette[k][c] - x[c]));
+                if (e < bestColour) {
+                    bestColour = e;
+                    colourK = k;
+                }
+            }
+            for (int k = 0; k < alphaEntries; ++k) {
+                unsigned e = unsigned((alphaPalette[k] - x[3]) * (alphaPalette[k] - x[3]));
+                if (e < bestAlpha) {
+                    bestAlpha = e;
+                    alphaK = k;
+                }
+            }
+            // The primary indices are the colour ones unless index selection swaps them.
+            fit.index[i] = std::uint8_t(try_.indexSelection ? alphaK : colourK);
+            fit.index2[i] = std::uint8_t(try_.indexSelection ? colourK : alphaK);
+            total += bestColour + bestAlpha;
+        }
+        return total;
+    }
+
+    // Least-squares endpoints for the indices chosen; false when they fix none.
+    bool Refit(const int* members, int count, SubsetFit& fit) const {
+        const std::uint8_t* colourWeights = ZYNBPTC::Weights(colourIndexBits_);
+        const std::uint8_t* alphaWeights = ZYNBPTC::Weights(alphaIndexBits_);
+        bool changed = false;
+        for (int group = 0; group < 2; ++group) {
+            // Group 0: the channels of the colour indices; group 1: alpha when it has its own.
+            if (group == 1 && !separateAlpha_) break;
+            const int first = group == 0 ? 0 : 3;
+            const int last = group == 0 ? (separateAlpha_ ? 2 : 3) : 3;
+            double aa = 0, ab = 0, bb = 0, ax[4] = {}, bx[4] = {};
+            for (int m = 0; m < count; ++m) {
+                const int i = members[m];
+                int k;
+                if (!separateAlpha_)
+                    k = colourWeights[fit.index[i]];
+                else {
+                    const int colourK = try_.indexSelection ? fit.index2[i] : fit.index[i];
+                    const int alphaK = try_.indexSelection ? fit.index[i] : fit.index2[i];
+                    k = group == 0 ? colourWeights[colourK] : alphaWeights[alphaK];
+                }
+                const double w = k / 64.0, v = 1.0 - w;
+                aa += v * v;
+                ab += v * w;
+                bb += w * w;
+                for (int c = first; c <= last; ++c) {
+                    ax[c] += v * texels_[i][c];
+                    bx[c] += w * texels_[i][c];
+                }
+            }
+            const double determinant = aa * bb - ab * ab;
+            if (std::fabs(determinant) < 1e-9) continue;
+            for (int c = first; c <= last; ++c) {
+                fit.target[0][c] = float(std::clamp((ax[c] * bb - bx[c] * ab) / determinant, 0.0, 255.0));
+                fit.target[1][c] = float(std::clamp((bx[c] * aa - ax[c] * ab) / determinant, 0.0, 255.0));
+            }
+            changed = true;
+        }
+        return changed;
+    }
+
+    const BC7Mode& mode_;
+    BC7Try try_;
+    Texels texels_;
+    ZYNBPTC::Points points_;
+    bool separateAlpha_;
+    int colourIndexBits_;
+    int alphaIndexBits_;
+};
+
+unsigned BlockError(const std::uint8_t* block, const std::uint8_t texels[64]) {
+    std::uint8_t decoded[64];
+    DecodeBC7Block(block, decoded);
+    unsigned error = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int d = int(decoded[i]) - int(texels[i]);
+        error += unsigned(d * d);
+    }
+    return error;
+}
+
+}  // namespace
+
+void EncodeBC7Block(const std::uint8_t texels[64], ZYNBlockQuality quality, std::uint8_t* block) {
+    Texels input;
+    ZYNBPTC::Points points;
+    bool opaque = true;
+    for (int i = 0; i < 16; ++i) {
+        for (int c = 0; c < 4; ++c) input[i][c] = texels[4 * i + c];
+        for (int c = 0; c < 4; ++c) points[i][c] = float(texels[4 * i + c]);
+        opaque = opaque && texels[4 * i + 3] == 255;
+    }
+    const bool best = quality == ZYNBlockQuality::Best;
+    const int refits = quality == ZYNBlockQuality::Fast ? 0 : best ? 2 : 1;
+
+    BC7Try tries[256];
+    int count = 0;
+    tries[count++] = {6, 0, 0, 0};
+    if (quality != ZYNBlockQuality::Fast) {
+        int partitions[64];
+        const int twoSubsets = ZYNBPTC::RankPartitions(points, 2, 64, 4, best ? 16 : 4, partitions);
+        for (int p = 0; p < twoSubsets; ++p) {
+            tries[count++] = {1, partitions[p], 0, 0};
+            tries[count++] = {3, partitions[p], 0, 0};
+            if (!opaque || best) tries[count++] = {7, partitions[p], 0, 0};
+        }
+        if (best) {
+            const int threeSubsets = ZYNBPTC::RankPartitions(points, 3, 64, 4, 8, partitions);
+            for (int p = 0; p < threeSubsets; ++p) {
+                tries[count++] = {0, partitions[p], 0, 0};
+                tries[count++] = {2, partitions[p], 0, 0};
+            }
+        }
+        for (int rotation = 0; rotation < (best ? 4 : 1); ++rotation) {
+            tries[count++] = {5, 0, rotation, 0};
+            if (best) {
+                tries[count++] = {4, 0, rotation, 0};
+                tries[count++] = {4, 0, rotation, 1};
+            }
+        }
+    }
+
+    unsigned bestError = ~0u;
+    std::uint8_t candidate[16];
+    for (int t = 0; t < count; ++t) {
+        BC7Fitter fitter(input, tries[t]);
+        SubsetFit fits[3] = {};
+        for (int s = 0; s < BC7Modes[tries[t].mode].subsets; ++s) fitter.Fit(s, refits, fits[s]);
+        fitter.Pack(fits, candidate);
+        const unsigned error = BlockError(candidate, texels);
+        if (error < bestError) {
+            bestError = error;
+            std::memcpy(block, candidate, 16);
+            if (error == 0) break;
+        }
+    }
+}
+
+void EncodeBC7(const std::uint8_t* pixels, int width, int height, ZYNPixelRowOrder order, ZYNBlockQuality quality,
+               int threads, std::uint8_t* blocks) {
+    ZYNBlockSurface::Encode<BC7BlockBytes, 4>(pixels, width, height, order, threads, blocks,
+                                              [quality](const std::uint8_t* texels, std::uint8_t* block) {
+                                                  EncodeBC7Block(texels, quality, block);
                                               });
 }
 

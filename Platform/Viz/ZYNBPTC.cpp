@@ -1,6 +1,8 @@
 #include "Internal/ZYNBPTC.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 static_assert(std::endian::native == std::endian::little, "the block bit stream assumes a little-endian host");
 
@@ -57,5 +59,70 @@ const std::uint8_t Anchors3Third[64] = {
 const std::uint8_t Weights2[4] = {0, 21, 43, 64};
 const std::uint8_t Weights3[8] = {0, 9, 18, 27, 37, 46, 55, 64};
 const std::uint8_t Weights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
+
+void PrincipalAxis(const Points& points, const int* members, int count, int channels, float mean[4], float axis[4]) {
+    for (int c = 0; c < 4; ++c) mean[c] = axis[c] = 0.0f;
+    if (count <= 0) return;
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < channels; ++c) mean[c] += points[members[i]][c];
+    for (int c = 0; c < channels; ++c) mean[c] /= float(count);
+    float covariance[4][4] = {};
+    for (int i = 0; i < count; ++i)
+        for (int a = 0; a < channels; ++a)
+            for (int b = 0; b < channels; ++b)
+                covariance[a][b] += (points[members[i]][a] - mean[a]) * (points[members[i]][b] - mean[b]);
+    // Power iteration from the diagonal: 8 steps settle the axis of a 4x4 block.
+    float v[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int iteration = 0; iteration < 8; ++iteration) {
+        float next[4] = {};
+        float largest = 0.0f;
+        for (int a = 0; a < channels; ++a) {
+            for (int b = 0; b < channels; ++b) next[a] += covariance[a][b] * v[b];
+            largest = std::max(largest, std::fabs(next[a]));
+        }
+        if (largest <= 0.0f) return;
+        for (int a = 0; a < channels; ++a) v[a] = next[a] / largest;
+    }
+    for (int c = 0; c < channels; ++c) axis[c] = v[c];
+}
+
+float LineResidual(const Points& points, const int* members, int count, int channels) {
+    if (count < 2) return 0.0f;
+    float mean[4], axis[4];
+    PrincipalAxis(points, members, count, channels, mean, axis);
+    float norm = 0.0f;
+    for (int c = 0; c < channels; ++c) norm += axis[c] * axis[c];
+    float residual = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        float along = 0.0f, length = 0.0f;
+        for (int c = 0; c < channels; ++c) {
+            const float d = points[members[i]][c] - mean[c];
+            along += d * axis[c];
+            length += d * d;
+        }
+        residual += norm > 0.0f ? length - along * along / norm : length;
+    }
+    return residual;
+}
+
+int RankPartitions(const Points& points, int subsets, int candidates, int channels, int keep, int* partitions) {
+    float scores[64];
+    int order[64];
+    candidates = std::min(candidates, 64);
+    for (int p = 0; p < candidates; ++p) {
+        int members[3][16], counts[3] = {};
+        for (int i = 0; i < 16; ++i) {
+            const int s = Subset(subsets, p, i);
+            members[s][counts[s]++] = i;
+        }
+        scores[p] = 0.0f;
+        for (int s = 0; s < subsets; ++s) scores[p] += LineResidual(points, members[s], counts[s], channels);
+        order[p] = p;
+    }
+    std::stable_sort(order, order + candidates, [&](int a, int b) { return scores[a] < scores[b]; });
+    keep = std::min(keep, candidates);
+    std::copy(order, order + keep, partitions);
+    return keep;
+}
 
 }  // namespace ZYNBPTC

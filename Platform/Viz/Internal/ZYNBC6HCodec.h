@@ -56,6 +56,24 @@ ZYN_VIZ_API void DecodeBC6HBlock(const std::uint8_t* block, bool isSigned, std::
 ZYN_VIZ_API void DecodeBC6H(const std::uint8_t* blocks, int width, int height, bool isSigned, ZYNPixelRowOrder order,
                             std::uint16_t* pixels);
 
+// One block from 16 texels of 3 halves, top row first. Unsigned blocks
+// take negative halves as 0; NaNs are taken as 0 and infinities as the
+// largest finite half. Candidates are fitted along the principal axis of
+// each region in the decoder's interpolation range, quantized (deltas kept
+// in range), indexed nearest and refitted by least squares; the block kept
+// has the least squared error in half-float steps (a relative error).
+// - Fast: the one-region modes of codes 3 (10-bit) and 11 (12-bit, deltas).
+// - Normal: the 4 one-region modes, and the 10 two-region modes on the 4
+//   partitions that best fit lines; one refit.
+// - Best: the same on the 12 best partitions; two refits.
+ZYN_VIZ_API void EncodeBC6HBlock(const std::uint16_t texels[48], bool isSigned, ZYNBlockQuality quality,
+                                 std::uint8_t* block);
+
+// A surface of 3-half pixels into blocks in DDS order, over threads (0: the
+// process setting). Same blocks for any count.
+ZYN_VIZ_API void EncodeBC6H(const std::uint16_t* pixels, int width, int height, bool isSigned, ZYNPixelRowOrder order,
+                            ZYNBlockQuality quality, int threads, std::uint8_t* blocks);
+
 }  // namespace ZYNBlocks
 
 #endif

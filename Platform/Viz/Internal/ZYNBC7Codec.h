@@ -39,6 +39,23 @@ ZYN_VIZ_API void DecodeBC7Block(const std::uint8_t* block, std::uint8_t texels[6
 ZYN_VIZ_API void DecodeBC7(const std::uint8_t* blocks, int width, int height, ZYNPixelRowOrder order,
                            std::uint8_t* pixels);
 
+// One block from 16 RGBA texels, top row first. Every candidate is fitted
+// along the principal axis of each subset, its endpoints quantized with
+// every p-bit choice, its indices taken nearest and its endpoints refitted
+// by least squares; the block is the candidate whose decoded texels have
+// the least squared error (red, green, blue and alpha alike).
+// - Fast: mode 6, no refit.
+// - Normal: modes 1, 3, 5 (no rotation), 6 and 7, the 4 partitions that
+//   best fit lines for each two-subset mode, one refit.
+// - Best: every mode, rotation and index selection, the 16 best two-subset
+//   and 8 best three-subset partitions, two refits.
+ZYN_VIZ_API void EncodeBC7Block(const std::uint8_t texels[64], ZYNBlockQuality quality, std::uint8_t* block);
+
+// A surface of RGBA pixels into blocks in DDS order, over threads (0: the
+// process setting). Same blocks for any count.
+ZYN_VIZ_API void EncodeBC7(const std::uint8_t* pixels, int width, int height, ZYNPixelRowOrder order,
+                           ZYNBlockQuality quality, int threads, std::uint8_t* blocks);
+
 }  // namespace ZYNBlocks
 
 #endif

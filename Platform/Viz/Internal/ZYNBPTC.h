@@ -53,6 +53,21 @@ inline bool IsAnchor(int subsets, int partition, int texel) {
 // (a * (64 - w) + b * w + 32) >> 6, the one interpolation of both formats.
 inline int Interpolate(int a, int b, int weight) { return (a * (64 - weight) + b * weight + 32) >> 6; }
 
+// Points of a block for the encoders' line fits: 16 texels, up to 4 channels.
+using Points = float[16][4];
+
+// Mean and principal axis (not normalised; zero when all points are equal)
+// of the member points, over channels 0..channels-1.
+void PrincipalAxis(const Points& points, const int* members, int count, int channels, float mean[4], float axis[4]);
+
+// Squared distance of the member points from their best line.
+float LineResidual(const Points& points, const int* members, int count, int channels);
+
+// The partitions of a subset count (2 or 3) among the first `candidates`,
+// ranked by how well a line fits each of their subsets, best first; writes
+// min(keep, candidates) of them and answers how many.
+int RankPartitions(const Points& points, int subsets, int candidates, int channels, int keep, int* partitions);
+
 // Reads fields from the low bit of byte 0 upwards. Reading past bit 128
 // yields zeros, so a malformed mode table can never read outside the block.
 class BitReader {

@@ -3,7 +3,9 @@
 BC7 blocks, and the pixels Pillow's DDS reader decodes them to (raw bytes,
 top row first: 1 byte a pixel for BC4, R,G,B for BC5 and BC6H, R,G,B,A for
 BC7). Pillow's decoder is independent of ours; where it differs from the
-format's definition the test says how. Run with Debian's python3-pil:
+format's definition the test says how. The same blocks, behind a codec byte
+and a size, are the seeds of the fuzz_block_decode target. Run with
+Debian's python3-pil:
 
     /usr/bin/python3 tests/data/bcn/make_fixtures.py
 """
@@ -64,6 +66,17 @@ def write(name, width, height, fourcc, blocks, mode, dxgi=None):
         f.write(pixels)
 
 
+def seed(name, codec, width, height, source):
+    with open(os.path.join(HERE, source + ".dds"), "rb") as f:
+        data = f.read()
+    blocks = data[148:] if data[84:88] == b"DX10" else data[128:]
+    folder = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus", "blocks")
+    os.makedirs(folder, exist_ok=True)
+    # Codec byte: 0/1 BC4, 2/3 BC5, 4/5 BC6H (odd: signed), 6/7 BC7; 0x80: bottom row first.
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(bytes([codec, width - 1, height - 1]) + blocks)
+
+
 def main():
     rng = random.Random(20261225)
     random_bytes = lambda n: bytes(rng.getrandbits(8) for _ in range(n))
@@ -72,6 +85,12 @@ def main():
     write("bc5", 15, 14, b"ATI2", random_bytes(16 * 16), "RGB")
     write("bc7", 31, 30, b"DX10", bc7_blocks(rng), "RGBA", dxgi=98)
     write("bc6h", 30, 30, b"DX10", bc6h_blocks(rng), "RGB", dxgi=95)
+    for name, codec, width, height, source in [
+        ("bc4-unorm-15x14", 0, 15, 14, "bc4"), ("bc4-snorm-15x14", 1, 15, 14, "bc4"),
+        ("bc5-unorm-15x14", 2, 15, 14, "bc5"), ("bc5-snorm-bottom-first", 3 | 0x80, 15, 14, "bc5"),
+        ("bc6h-uf16-30x30", 4, 30, 30, "bc6h"), ("bc6h-sf16-30x30", 5, 30, 30, "bc6h"),
+        ("bc7-31x30", 6, 31, 30, "bc7"), ("bc7-1x1", 7, 1, 1, "bc7")]:
+        seed(name, codec, width, height, source)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,78 @@
+// The BC4, BC5, BC6H and BC7 decoders on arbitrary blocks of arbitrary
+// sizes. Byte 0 picks the codec and signedness, bytes 1 and 2 the width and
+// height (1 to 64); the rest are the blocks, cut or zero-padded to the
+// surface's size. Every decoded surface goes back through the fast encoder
+// and decoder, so the encoders meet every kind of picture too. Pixels are
+// written into buffers of exactly the picture's size, so a write past the
+// cropped edge is a finding.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Internal/ZYNBC4BC5Codec.h"
+#include "Internal/ZYNBC6HCodec.h"
+#include "Internal/ZYNBC7Codec.h"
+
+namespace {
+
+using namespace ZYNBlocks;
+
+std::vector<std::uint8_t> Surface(const std::uint8_t* data, std::size_t size, int width, int height, int blockBytes) {
+    std::vector<std::uint8_t> blocks(ZYNBlockSurface::SurfaceBytes(width, height, blockBytes));
+    std::memcpy(blocks.data(), data, size < blocks.size() ? size : blocks.size());
+    return blocks;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const int codec = data[0] % 8;
+    const int width = 1 + data[1] % 64;
+    const int height = 1 + data[2] % 64;
+    const ZYNPixelRowOrder order = (data[0] & 0x80) ? ZYNPixelRowOrder::BottomFirst : ZYNPixelRowOrder::TopFirst;
+    data += 3;
+    size -= 3;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const bool isSigned = codec % 2 == 1;
+    switch (codec) {
+        case 0:
+        case 1: {
+            std::vector<std::uint8_t> blocks = Surface(data, size, width, height, BC4BlockBytes);
+            std::vector<std::uint8_t> out(pixels);
+            DecodeBC4(blocks.data(), width, height, isSigned, order, out.data());
+            EncodeBC4(out.data(), width, height, isSigned, order, ZYNBlockQuality::Fast, 1, blocks.data());
+            DecodeBC4(blocks.data(), width, height, isSigned, order, out.data());
+            break;
+        }
+        case 2:
+        case 3: {
+            std::vector<std::uint8_t> blocks = Surface(data, size, width, height, BC5BlockBytes);
+            std::vector<std::uint8_t> out(pixels * 2);
+            DecodeBC5(blocks.data(), width, height, isSigned, order, out.data());
+            EncodeBC5(out.data(), width, height, isSigned, order, ZYNBlockQuality::Fast, 1, blocks.data());
+            DecodeBC5(blocks.data(), width, height, isSigned, order, out.data());
+            break;
+        }
+        case 4:
+        case 5: {
+            std::vector<std::uint8_t> blocks = Surface(data, size, width, height, BC6HBlockBytes);
+            std::vector<std::uint16_t> out(pixels * 3);
+            DecodeBC6H(blocks.data(), width, height, isSigned, order, out.data());
+            EncodeBC6H(out.data(), width, height, isSigned, order, ZYNBlockQuality::Fast, 1, blocks.data());
+            DecodeBC6H(blocks.data(), width, height, isSigned, order, out.data());
+            break;
+        }
+        default: {
+            std::vector<std::uint8_t> blocks = Surface(data, size, width, height, BC7BlockBytes);
+            std::vector<std::uint8_t> out(pixels * 4);
+            DecodeBC7(blocks.data(), width, height, order, out.data());
+            EncodeBC7(out.data(), width, height, order, ZYNBlockQuality::Fast, 1, blocks.data());
+            DecodeBC7(blocks.data(), width, height, order, out.data());
+            break;
+        }
+    }
+    return 0;
+}
