@@ -1193,19 +1193,26 @@ TEST_F(Zyntex, BrokenPicturesAreRefusedWithAReason) {
         const std::string bytes = ReadFile(Path(from));
         std::ofstream(Path(to), std::ios::binary) << bytes.substr(0, static_cast<std::size_t>(bytes.size() * keep));
     };
+    // A TIFF that declares 60000 x 60000 RGB pixels (10 GB) and holds one row.
+    ASSERT_TRUE(picturetest::WriteTiffHeaderOnly(Path("huge.tif"), 60000, 60000));
     // A TGA header that declares 65535 x 65535 RGBA pixels and holds none.
     const unsigned char huge[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32, 8};
     std::ofstream(Path("huge.tga"), std::ios::binary).write(reinterpret_cast<const char*>(huge), sizeof huge);
     MakePNG(Path("real.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
     std::ofstream(Path("png-inside.tga"), std::ios::binary) << ReadFile(Path("real.png"));
     std::ofstream(Path("text.webp"), std::ios::binary) << "plain words, no picture";
+    // An RLE scanline cut right after its header: read on into zeros,
+    // stb_image's HDR reader would count empty runs for ever.
+    std::ofstream(Path("endless.hdr"), std::ios::binary)
+        << std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 16\n") + std::string("\x02\x02\x00\x10", 4);
 
     struct Case {
         std::string file;
         const char* says;
     };
     std::vector<Case> cases = {
-        {"huge.tga", "more than one picture may hold"}, {"png-inside.tga", "the content is PNG"},
+        {"huge.tif", "more than one picture may hold"}, {"huge.tga", "18 bytes cannot hold"},
+        {"png-inside.tga", "the content is PNG"},     {"endless.hdr", "HDR"},
         {"text.webp", "not a WebP picture"},          {"cut.jpg", "cut"},
         {"cut.webp", "cut"},                            {"cut.tif", "TIFF"},
         {"cut.tga", "TGA"},                             {"cut.bmp", "BMP"},
