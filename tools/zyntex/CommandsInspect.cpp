@@ -154,7 +154,10 @@ std::string FactsAsText(const FileFacts& facts) {
     }
     line("levels", std::to_string(facts.levels) + (sizes.empty() ? "" : " (" + sizes + ")"));
     std::string bytes;
-    for (unsigned long long count : facts.levelBytes) bytes += (bytes.empty() ? "" : " ") + std::to_string(count);
+    for (unsigned long long count : facts.levelBytes) {
+        if (!bytes.empty()) bytes += ' ';
+        bytes += std::to_string(count);
+    }
     line("level bytes", bytes);
     std::string faces;
     for (int face : facts.faces) {
