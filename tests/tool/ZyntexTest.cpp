@@ -813,6 +813,8 @@ TEST_F(Zyntex, OutputBesideOneInputAndAFolderForSeveral) {
         {{"convert", Path("a.png"), Path("b.png"), "-o", Path("taken")}, 2, {}, "is a file"},
         {{"convert", Path("a.png"), Path("b.png")}, 2, {}, "-o DIR"},
         {{"preview", Path("a.png"), Path("b.png"), "-o", Path("sheet.png")}, 2, {}, "names a folder"},
+        {{"extract", Path("out/a.dds")}, 0, {"out/a_level00.png"}, nullptr},
+        {{"extract", Path("out/a.dds"), Path("out/b.dds")}, 2, {}, "-o DIR"},
     };
     for (const Case& c : cases) {
         const std::string label = c.arguments[0] + " ... " + c.arguments.back();
