@@ -122,6 +122,23 @@ bool WriteTiffFloat(const std::string& path, int width, int height, int channels
     return WriteTiff(path, width, height, channels, 32, SAMPLEFORMAT_IEEEFP, samples.data());
 }
 
+bool WriteTiffHeaderOnly(const std::string& path, int width, int height) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff) return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(3));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(height));
+    // One row, so the strip exists; the other rows are missing.
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3, 0);
+    const bool written = TIFFWriteScanline(tiff, row.data(), 0, 0) == 1;
+    TIFFClose(tiff);
+    return written;
+}
+
 bool WriteExr(const std::string& path, int width, int height, const std::vector<float>& rgba) {
     try {
         Imf::Array2D<Imf::Rgba> pixels(height, width);

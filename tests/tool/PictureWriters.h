@@ -20,6 +20,8 @@ bool WriteWebPLossless(const std::string& path, int width, int height, int chann
 bool WriteTiff8(const std::string& path, int width, int height, int channels, const std::vector<unsigned char>& samples);
 bool WriteTiff16(const std::string& path, int width, int height, int channels, const std::vector<std::uint16_t>& samples);
 bool WriteTiffFloat(const std::string& path, int width, int height, int channels, const std::vector<float>& samples);
+// A TIFF that declares an RGB picture of this size and holds one row.
+bool WriteTiffHeaderOnly(const std::string& path, int width, int height);
 // Half-float RGBA.
 bool WriteExr(const std::string& path, int width, int height, const std::vector<float>& rgba);
 

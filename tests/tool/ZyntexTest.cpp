@@ -862,6 +862,8 @@ TEST_F(Zyntex, OutputBesideOneInputAndAFolderForSeveral) {
         {{"convert", Path("a.png"), Path("b.png"), "-o", Path("taken")}, 2, {}, "is a file"},
         {{"convert", Path("a.png"), Path("b.png")}, 2, {}, "-o DIR"},
         {{"preview", Path("a.png"), Path("b.png"), "-o", Path("sheet.png")}, 2, {}, "names a folder"},
+        {{"extract", Path("out/a.dds")}, 0, {"out/a_level00.png"}, nullptr},
+        {{"extract", Path("out/a.dds"), Path("out/b.dds")}, 2, {}, "-o DIR"},
     };
     for (const Case& c : cases) {
         const std::string label = c.arguments[0] + " ... " + c.arguments.back();
@@ -1013,14 +1015,39 @@ TEST_F(Zyntex, OverwritingWritesThroughLinksAndKeepsTheMode) {
     }
 }
 
-TEST_F(Zyntex, NeverReplacesAFileTheUserCouldNotWrite) {
-    // Root may write anything, as with cp; the rule is seen as another user.
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as the user nobody";
-    if (system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+// Root may read and write anything, so permission rules are seen by
+// running the tool as the user nobody, in a folder nobody may write.
+class ZyntexAsNobody : public Zyntex {
+protected:
+    void SetUp() override {
+        Zyntex::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as the user nobody";
+        if (system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+        if (Tool({"--version"}, asNobody).status != 0)
+            GTEST_SKIP() << "the user nobody cannot run the built tool here (a folder on its path is closed to others)";
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    }
     const std::vector<std::string> asNobody = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
-    if (Tool({"--version"}, asNobody).status != 0)
-        GTEST_SKIP() << "the user nobody cannot run the built tool here (a folder on its path is closed to others)";
-    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // nobody may make and rename files here
+};
+
+TEST_F(ZyntexAsNobody, UnreadableInputsAreReportedLikeTheOthers) {
+    MakePNG(Path("secret.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
+    ASSERT_EQ(chmod(Path("secret.png").c_str(), 0600), 0);
+    MakePNG(Path("open.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
+    const Outcome check = Tool({"check", "--json", Path("secret.png"), Path("open.png")}, asNobody);
+    EXPECT_EQ(check.status, 1);
+    const Json answer = ParseJson(check.out);
+    ASSERT_EQ(answer.Size(), 2u);
+    EXPECT_FALSE(answer[0]["loads"].Bool());
+    EXPECT_NE(answer[0]["reason"].String().find("cannot be read"), std::string::npos) << answer[0]["reason"].String();
+    EXPECT_TRUE(answer[1]["loads"].Bool());
+    const Outcome info = Tool({"info", Path("secret.png"), Path("open.png")}, asNobody);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find(Path("secret.png") + "\n  error       cannot be read"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(Path("open.png") + "\n  kind        PNG"), std::string::npos) << info.out;
+}
+
+TEST_F(ZyntexAsNobody, NeverReplacesAFileTheUserCouldNotWrite) {
     MakePNG(Path("a.png"), 8, 8, ZYNPixelImageFormat::RGB, Pattern);
     std::ofstream(Path("roots.dds"), std::ios::binary) << "root's";
     ASSERT_EQ(chmod(Path("roots.dds").c_str(), 0644), 0);
@@ -1242,19 +1269,26 @@ TEST_F(Zyntex, BrokenPicturesAreRefusedWithAReason) {
         const std::string bytes = ReadFile(Path(from));
         std::ofstream(Path(to), std::ios::binary) << bytes.substr(0, static_cast<std::size_t>(bytes.size() * keep));
     };
+    // A TIFF that declares 60000 x 60000 RGB pixels (10 GB) and holds one row.
+    ASSERT_TRUE(picturetest::WriteTiffHeaderOnly(Path("huge.tif"), 60000, 60000));
     // A TGA header that declares 65535 x 65535 RGBA pixels and holds none.
     const unsigned char huge[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32, 8};
     std::ofstream(Path("huge.tga"), std::ios::binary).write(reinterpret_cast<const char*>(huge), sizeof huge);
     MakePNG(Path("real.png"), 4, 4, ZYNPixelImageFormat::RGB, Pattern);
     std::ofstream(Path("png-inside.tga"), std::ios::binary) << ReadFile(Path("real.png"));
     std::ofstream(Path("text.webp"), std::ios::binary) << "plain words, no picture";
+    // An RLE scanline cut right after its header: read on into zeros,
+    // stb_image's HDR reader would count empty runs for ever.
+    std::ofstream(Path("endless.hdr"), std::ios::binary)
+        << std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 16\n") + std::string("\x02\x02\x00\x10", 4);
 
     struct Case {
         std::string file;
         const char* says;
     };
     std::vector<Case> cases = {
-        {"huge.tga", "more than one picture may hold"}, {"png-inside.tga", "the content is PNG"},
+        {"huge.tif", "more than one picture may hold"}, {"huge.tga", "18 bytes cannot hold"},
+        {"png-inside.tga", "the content is PNG"},     {"endless.hdr", "HDR"},
         {"text.webp", "not a WebP picture"},          {"cut.jpg", "cut"},
         {"cut.webp", "cut"},                            {"cut.tif", "TIFF"},
         {"cut.tga", "TGA"},                             {"cut.bmp", "BMP"},
@@ -1273,5 +1307,42 @@ TEST_F(Zyntex, BrokenPicturesAreRefusedWithAReason) {
         EXPECT_EQ(convert.status, 1) << c.file;
         EXPECT_EQ(Lines(convert.err).size(), 1u) << c.file << ": " << convert.err;
         EXPECT_FALSE(Exists(Path(c.file + ".dds"))) << c.file;
+    }
+}
+
+// Pictures written by another program, read by the tool and by that
+// program's own decoder: the two must give the same 8-bit samples.
+TEST_F(Zyntex, PicturesFromPillowDecodeAsPillowDecodesThem) {
+    if (system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Pillow is missing (apt-get install python3-pil)";
+    const std::string script = R"(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+base = Image.new("RGBA", (29, 13))
+for y in range(13):
+    for x in range(29):
+        base.putpixel((x, y), ((x * 37 + y * 11) % 256, (x * y * 7) % 256, (x + y * 29) % 256, (x * 9 + y * 5) % 256))
+cases = [("rle.tga", "RGBA", {"compression": "tga_rle"}), ("plain.bmp", "RGB", {}),
+         ("lzw.tif", "RGB", {"compression": "tiff_lzw"}), ("alpha.tif", "RGBA", {}),
+         ("lossless.webp", "RGBA", {"lossless": True, "exact": True}), ("progressive.jpg", "RGB", {"progressive": True}),
+         ("grey.jpg", "L", {})]
+for name, mode, options in cases:
+    path = folder + "/" + name
+    base.convert(mode).save(path, **options)
+    with Image.open(path) as decoded:
+        open(path + ".raw", "wb").write(decoded.convert(mode).tobytes())
+)";
+    std::ofstream(Path("make.py")) << script;
+    ASSERT_EQ(system(("/usr/bin/python3 " + Quote(Path("make.py")) + " " + Quote(folder)).c_str()), 0);
+    for (const char* name : {"rle.tga", "plain.bmp", "lzw.tif", "alpha.tif", "lossless.webp", "progressive.jpg", "grey.jpg"}) {
+        const std::string source = Path(name);
+        const Outcome run = Tool({"convert", source, "-o", source + ".png"});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        Image ours = LoadPNG(source + ".png");
+        ASSERT_TRUE(ours) << name;
+        const std::string theirs = ReadFile(source + ".raw");
+        const std::vector<unsigned char> samples = TopFirstSamples(ours.get());
+        EXPECT_EQ(std::string(samples.begin(), samples.end()), theirs) << name;
     }
 }

@@ -45,19 +45,24 @@ std::string Numbered(const char* pattern, unsigned int number) {
     return text;
 }
 
-bool PrepareFolder(const Arguments& arguments, std::string& folder) {
+// The folder the outputs go to: -o, made when missing, or, for one input
+// without -o, the input's own folder. Answers 0, or the exit status after
+// printing why not.
+int PrepareFolder(const Arguments& arguments, const std::vector<std::string>& inputs, std::string& folder) {
     const auto value = arguments.Value("output");
-    if (!value || value->empty()) {
-        UsageError("name the output folder with -o DIR");
-        return false;
+    if (!value) {
+        if (inputs.size() > 1) return UsageError("with several inputs, name the output folder with -o DIR");
+        folder = FolderOf(inputs[0]);
+        return 0;
     }
+    if (value->empty()) return UsageError("-o names no folder");
     std::string error;
     if (!MakeDirectories(*value, error)) {
         PrintError(error);
-        return false;
+        return kExitFailure;
     }
     folder = *value;
-    return true;
+    return 0;
 }
 
 JobResult ExtractOne(const std::string& input, const std::string& folder) {
@@ -169,7 +174,7 @@ int RunIntoFolder(const char* label, const Arguments& arguments,
     unsigned int threads = 1;
     if (!JobCount(arguments, threads)) return kExitUsage;
     std::string folder;
-    if (!PrepareFolder(arguments, folder)) return kExitFailure;
+    if (const int status = PrepareFolder(arguments, inputs, folder)) return status;
     const int failures = RunBatch(label, inputs.size(), threads,
                                   [&](std::size_t index) { return job(inputs[index], folder); });
     return failures ? kExitFailure : kExitSuccess;

@@ -48,22 +48,22 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
     facts.kind = KindOfPath(path);
     struct stat info;
     if (stat(path.c_str(), &info) == 0) facts.fileSize = static_cast<long long>(info.st_size);
+    if (IsPictureKind(facts.kind)) {
+        Ref<ZYNPixelImage> image;
+        SourceDepth depth;
+        if (!ReadPicture(path, image, depth, error)) return false;
+        facts.source = depth;
+        facts.className = image->IsA();
+        facts.type = "Picture";
+        image->GetSize(facts.width, facts.height);
+        facts.format = FormatName(image->GetFormat());
+        facts.levels = 1;
+        facts.levelSizes.emplace_back(facts.width, facts.height);
+        facts.levelBytes.push_back(image->GetPixelBufferSize());
+        facts.alpha = HasAlpha(image->GetFormat());
+        return true;
+    }
     switch (facts.kind) {
-        default: {
-            Ref<ZYNPixelImage> image;
-            SourceDepth depth;
-            if (!ReadPicture(path, image, depth, error)) return false;
-            facts.source = depth;
-            facts.className = image->IsA();
-            facts.type = "Picture";
-            image->GetSize(facts.width, facts.height);
-            facts.format = FormatName(image->GetFormat());
-            facts.levels = 1;
-            facts.levelSizes.emplace_back(facts.width, facts.height);
-            facts.levelBytes.push_back(image->GetPixelBufferSize());
-            facts.alpha = HasAlpha(image->GetFormat());
-            return true;
-        }
         case FileKind::DDS: {
             Ref<ZYNTexturePixelImage> texture;
             if (!LoadDDS(path, texture, error)) return false;
@@ -106,16 +106,16 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
                     facts.alpha = facts.alpha || HasAlpha(frame->GetFormat());
                 }
             for (const std::string& format : formats) {
-        if (!facts.format.empty()) facts.format += '+';
-        facts.format += format;
-    }
+                if (!facts.format.empty()) facts.format += '+';
+                facts.format += format;
+            }
             if (facts.format.empty()) facts.format = "none";
             animation->GetFrameDelay(facts.frameDelay);
             animation->GetTermDelay(facts.termDelay);
             animation->GetIterationMax(facts.iterationMax);
             return true;
         }
-        case FileKind::Unknown: break;
+        default: break;
     }
     error = path + ": " + UnknownKindReason(path);
     return false;
@@ -154,7 +154,10 @@ std::string FactsAsText(const FileFacts& facts) {
     }
     line("levels", std::to_string(facts.levels) + (sizes.empty() ? "" : " (" + sizes + ")"));
     std::string bytes;
-    for (unsigned long long count : facts.levelBytes) bytes += (bytes.empty() ? "" : " ") + std::to_string(count);
+    for (unsigned long long count : facts.levelBytes) {
+        if (!bytes.empty()) bytes += ' ';
+        bytes += std::to_string(count);
+    }
     line("level bytes", bytes);
     std::string faces;
     for (int face : facts.faces) {

@@ -63,6 +63,13 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The owner and group, or else the group alone; where neither is the
+// user's to give, the file stays the user's.
+void KeepOwner(const std::string& path, uid_t owner, gid_t group) {
+    if (chown(path.c_str(), owner, group) == 0) return;
+    if (chown(path.c_str(), static_cast<uid_t>(-1), group) == 0) return;
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -182,10 +189,7 @@ bool OutputFile::Commit(std::string& error) {
     if (m_keepMode) {
         // A replaced file keeps its mode, and its owner and group where the
         // user may give them (cp keeps them by writing in place).
-        // Where neither is ours to give, the new file stays the user's.
-        if (m_owner != info.st_uid || m_group != info.st_gid)
-            if (chown(m_temporaryPath.c_str(), m_owner, m_group) != 0)
-                if (chown(m_temporaryPath.c_str(), static_cast<uid_t>(-1), m_group) != 0) m_group = info.st_gid;
+        if (m_owner != info.st_uid || m_group != info.st_gid) KeepOwner(m_temporaryPath, m_owner, m_group);
         chmod(m_temporaryPath.c_str(), m_mode);
     } else {
         // New files get the usual permissions, not mkstemp's private 0600.

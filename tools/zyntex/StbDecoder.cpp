@@ -2,6 +2,8 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -51,18 +53,21 @@ std::unique_ptr<void, StbFree> Load(bool floating, const unsigned char* bytes, s
     return std::unique_ptr<void, StbFree>(stbi_load_from_memory(bytes, length, &width, &height, &c, channels));
 }
 
-// stb_image reads zeros past the end of its input instead of failing, so
-// a cut file would load with black pixels. Decoding the bytes again
-// followed by 0xFF filler tells: a whole file never reaches the filler, so
-// both decodes agree; a cut one reads it and the pictures differ.
-bool RunsPastTheEnd(const std::vector<unsigned char>& bytes, bool floating, const void* decoded,
-                    std::size_t decodedBytes, int channels) {
-    std::vector<unsigned char> padded(bytes);
-    padded.resize(bytes.size() + decodedBytes + 1, 0xFF);
-    if (padded.size() > static_cast<std::size_t>(INT32_MAX)) return true;
-    int w = 0, h = 0;
-    std::unique_ptr<void, StbFree> again = Load(floating, padded.data(), padded.size(), channels, w, h);
-    return !again || std::memcmp(again.get(), decoded, decodedBytes) != 0;
+// No TGA, BMP or Radiance HDR file stb_image reads gives more than this
+// many bytes of 8-bit picture a byte of file (a TGA run of 128 palette
+// pixels in two bytes is the most, 256); a header that declares more than
+// its file can hold belongs to a cut file, refused before any decoding.
+constexpr long long kMaxExpansion = 1024;
+constexpr long long kHeaderAllowance = 4096;
+
+// stb_image reads zeros past the end of its input instead of failing, so a
+// cut file would load with black pixels, and its HDR reader never ends on
+// a run of zero counts. It is therefore given the bytes followed by a
+// filler without zeros, long enough to end any picture of the declared
+// size, once of 0xFF and once of 0xFE: a whole file never reaches the
+// filler, so both decodes agree; a cut one reads it and they differ.
+std::size_t FillerBytes(int width, int height) {
+    return 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 4 * static_cast<std::size_t>(height) + 64;
 }
 
 }  // namespace
@@ -102,18 +107,34 @@ bool DecodeWithStb(FileKind kind, const std::vector<unsigned char>& bytes, Pictu
         return false;
     }
     const bool floating = kind == FileKind::HDR;
-    // stb_image decodes into a buffer of its own first.
-    if (!canvas.Allocate(width, height, channels, reason, static_cast<long long>(channels) * (floating ? 4 : 1)))
+    const long long declared = static_cast<long long>(width) * height * channels;
+    if (width > 0 && height > 0 && declared / width / height == channels &&
+        declared > kMaxExpansion * static_cast<long long>(bytes.size()) + kHeaderAllowance) {
+        reason = "the " + name + " data is cut: " + std::to_string(bytes.size()) + " bytes cannot hold the " +
+                 std::to_string(width) + " x " + std::to_string(height) + " pixels the header declares";
         return false;
+    }
+    // stb_image decodes into a buffer of its own, twice, from a padded copy.
+    const long long beside = static_cast<long long>(channels) * (floating ? 8 : 2) + 4;
+    if (!canvas.Allocate(width, height, channels, reason, beside)) return false;
+    std::vector<unsigned char> padded(bytes);
+    padded.resize(bytes.size() + FillerBytes(width, height), 0xFF);
+    if (padded.size() > static_cast<std::size_t>(INT32_MAX)) {
+        reason = "the file is too large for the " + name + " reader";
+        canvas = PictureCanvas();
+        return false;
+    }
     int w = 0, h = 0;
-    std::unique_ptr<void, StbFree> pixels = Load(floating, bytes.data(), bytes.size(), channels, w, h);
+    std::unique_ptr<void, StbFree> pixels = Load(floating, padded.data(), padded.size(), channels, w, h);
     if (!pixels || w != width || h != height) {
         reason = "the " + name + " data does not decode (" + StbReason() + ")";
         canvas = PictureCanvas();
         return false;
     }
     const std::size_t samples = canvas.RowBytes() * static_cast<std::size_t>(height);
-    if (RunsPastTheEnd(bytes, floating, pixels.get(), samples * (floating ? sizeof(float) : 1), channels)) {
+    std::fill(padded.begin() + static_cast<std::ptrdiff_t>(bytes.size()), padded.end(), 0xFE);
+    std::unique_ptr<void, StbFree> again = Load(floating, padded.data(), padded.size(), channels, w, h);
+    if (!again || std::memcmp(again.get(), pixels.get(), samples * (floating ? sizeof(float) : 1)) != 0) {
         reason = "the " + name + " data is cut: the picture needs more bytes than the file holds";
         canvas = PictureCanvas();
         return false;

@@ -55,13 +55,15 @@ const std::vector<Command> kCommands = {
      "The pictures are the slices, first slice first, all of one size. With\n"
      "--mipmaps each level halves width, height and depth.",
      {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kThreadsOption}, RunVolume},
-    {"extract", "IN.dds... -o DIR [-j N]", "every level, face and slice of a DDS file as PNG",
+    {"extract", "IN.dds... [-o DIR] [-j N]", "every level, face and slice of a DDS file as PNG",
      "Names say which picture is which: STEM_level00.png, STEM_posx_level00.png,\n"
-     "STEM_slice000_level00.png ... Prints each file written.",
+     "STEM_slice000_level00.png ... Prints each file written. Without -o, one\n"
+     "input's pictures go beside it.",
      {kHelp, kOutput, kJobs}, RunExtract},
-    {"frames", "IN.mng... -o DIR [-j N]", "every frame of an MNG animation as PNG, with its timing as JSON",
+    {"frames", "IN.mng... [-o DIR] [-j N]", "every frame of an MNG animation as PNG, with its timing as JSON",
      "Writes STEM_frame0001.png ... and STEM_timing.json (frame delay, term\n"
-     "delay in milliseconds, iteration maximum, file names).",
+     "delay in milliseconds, iteration maximum, file names). Without -o, one\n"
+     "input's frames go beside it.",
      {kHelp, kOutput, kJobs}, RunFrames},
     {"preview", "IN... [-o OUT.png] [--max-size N] [--all-levels] [-j N]", "one picture to look at",
      "A cube map as an unfolded cross, a mip chain side by side, volume slices\n"
