@@ -1,5 +1,7 @@
 #include "ZYNVizPixelImageAnimation.h"
 
+#include <algorithm>
+#include <exception>
 #include <new>
 
 #include "ZYNVizIdentity.h"
@@ -59,9 +61,25 @@ void ZYNVizPixelImageAnimation::ShareFramesOf(const ZYNVizPixelImageAnimation& o
     if (m_frameList == nullptr) return;
     const ZYNListPtrZYNPixelImage& source = *other.m_frameList;
     for (int i = 1; i <= source.Size(); ++i) {
+        const float delay = static_cast<std::size_t>(i) <= other.m_frameDelays.size()
+                                ? other.m_frameDelays[static_cast<std::size_t>(i) - 1]
+                                : other.m_frameDelay;
+        if (!RoomForOneMoreDelay()) return;
         ZYNPixelImage* frame = source[i];
-        if (m_frameList->Append(frame)) frame->AddRef();
+        if (!m_frameList->Append(frame)) return;
+        if (frame != nullptr) frame->AddRef();
+        m_frameDelays.push_back(delay);
     }
+}
+
+bool ZYNVizPixelImageAnimation::RoomForOneMoreDelay() {
+    if (m_frameDelays.size() < m_frameDelays.capacity()) return true;
+    try {
+        m_frameDelays.reserve(std::max<std::size_t>(16, 2 * m_frameDelays.capacity()));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 void ZYNVizPixelImageAnimation::ReleaseFrames() {
@@ -72,6 +90,7 @@ void ZYNVizPixelImageAnimation::ReleaseFrames() {
         if (frames[i] != nullptr) frames[i]->Release();
     delete m_frameList;
     m_frameList = nullptr;
+    m_frameDelays.clear();
 }
 
 void ZYNVizPixelImageAnimation::AddFrame(ZYNPixelImage* image) {
@@ -116,7 +135,11 @@ void ZYNVizPixelImageAnimation::AddFrame(ZYNPixelImage* image) {
     }
 
     if (m_frameList == nullptr) m_frameList = new (std::nothrow) ZYNListPtrZYNPixelImage(0);
-    if (m_frameList == nullptr || !m_frameList->Append(image)) image->Release();
+    if (m_frameList == nullptr || !RoomForOneMoreDelay() || !m_frameList->Append(image)) {
+        image->Release();
+        return;
+    }
+    m_frameDelays.push_back(m_frameDelay);
 }
 
 ZYNPixelImage* ZYNVizPixelImageAnimation::GetFrame(unsigned int index) {
@@ -137,6 +160,12 @@ ZYNListPtrZYNPixelImage* ZYNVizPixelImageAnimation::GetFrameList() { return m_fr
 
 void ZYNVizPixelImageAnimation::GetFrameDelay(float& delay) { delay = m_frameDelay; }
 void ZYNVizPixelImageAnimation::SetFrameDelay(float delay) { m_frameDelay = delay; }
+
+int ZYNVizPixelImageAnimation::GetFrameDelay(unsigned int index, float& delay) const {
+    if (index == 0 || index > GetFramesCount() || index > m_frameDelays.size()) return 0;
+    delay = m_frameDelays[index - 1];
+    return 1;
+}
 void ZYNVizPixelImageAnimation::GetIterationMax(unsigned int& count) { count = m_iterationMax; }
 void ZYNVizPixelImageAnimation::SetIterationMax(unsigned int count) { m_iterationMax = count; }
 void ZYNVizPixelImageAnimation::GetTermDelay(float& delay) { delay = m_termDelay; }

@@ -2,6 +2,7 @@
 #define ZYN_VIZ_PIXEL_IMAGE_ANIMATION_H
 
 #include <atomic>
+#include <vector>
 
 #include "ZYNBaseUnknown.h"
 #include "ZYNListPtrZYNPixelImage.h"
@@ -10,7 +11,9 @@
 
 // A sequence of frames of one fixed size with the timing a player needs: one
 // delay shared by every frame, a delay after the last iteration and a number
-// of iterations. The MNG loader stores both delays in milliseconds.
+// of iterations. The MNG loader stores both delays in milliseconds. Each frame
+// also keeps the frame delay in force when it was added, since an animation
+// may change its pace from frame to frame.
 //
 // The animation holds one reference on each frame; frames may be shared with
 // other holders (a copy of an animation holds the very same frame objects).
@@ -41,6 +44,9 @@ public:
 
     void GetFrameDelay(float& delay);
     void SetFrameDelay(float delay);
+    // The frame delay in force when the frame at index (from 1) was added;
+    // 1 when there is such a frame, 0 (delay untouched) otherwise.
+    int GetFrameDelay(unsigned int index, float& delay) const;
     void GetIterationMax(unsigned int& count);
     void SetIterationMax(unsigned int count);
     void GetTermDelay(float& delay);
@@ -58,12 +64,16 @@ protected:
 
 private:
     void ShareFramesOf(const ZYNVizPixelImageAnimation& other);
+    // Makes sure one more delay can be recorded without a failing allocation.
+    bool RoomForOneMoreDelay();
     void ReleaseFrames();
 
     int m_width;
     int m_height;
     float m_frameDelay;
     ZYNListPtrZYNPixelImage* m_frameList;
+    // One entry per frame of m_frameList, in the same order.
+    std::vector<float> m_frameDelays;
     unsigned int m_iterationMax;
     float m_termDelay;
 

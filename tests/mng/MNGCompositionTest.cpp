@@ -314,6 +314,32 @@ TEST_F(MNGCompositionTest, FrameDelayIsTheLastEmissionsInMilliseconds) {
     }
 }
 
+// Each frame keeps the pace in force when it was shown, so an animation that
+// slows down or speeds up between frames is told apart from one that does not.
+TEST_F(MNGCompositionTest, EachFrameKeepsItsOwnDelay) {
+    MNGTestData data;
+    data.MHDR(2, 2, 100).FRAM(1, "", 40).Image(RGB(1, 1, 1)).FRAM(1, "", 5).Image(RGB(2, 2, 2))
+        .Image(RGB(3, 3, 3)).MEND();
+    Ref<ZYNVizPixelImageAnimation> animation(Load(data));
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 3u);
+    const float expected[] = {400.0f, 50.0f, 50.0f};
+    for (unsigned int i = 1; i <= 3; ++i) {
+        float delay = -1;
+        EXPECT_EQ(animation->GetFrameDelay(i, delay), 1);
+        EXPECT_FLOAT_EQ(delay, expected[i - 1]) << "frame " << i;
+    }
+    float untouched = -1;
+    EXPECT_EQ(animation->GetFrameDelay(4u, untouched), 0);
+    EXPECT_EQ(animation->GetFrameDelay(0u, untouched), 0);
+    EXPECT_EQ(untouched, -1);
+    // A copy shares the frames and their delays.
+    Ref<ZYNVizPixelImageAnimation> copy(new ZYNVizPixelImageAnimation(*animation.get()));
+    float delay = 0;
+    ASSERT_EQ(copy->GetFrameDelay(1u, delay), 1);
+    EXPECT_FLOAT_EQ(delay, 400.0f);
+}
+
 // Composition goes on after a frame is appended without touching it: a frame
 // that is the layer itself, or the canvas it was padded from, keeps its pixels.
 // The canvas keeps its own size: only AddFrame pads it to the frame size.

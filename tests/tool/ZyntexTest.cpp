@@ -690,6 +690,26 @@ TEST_F(Zyntex, PathsTheLibraryWouldRefuseOrExpandStillWork) {
 
 // ---- MNG ---------------------------------------------------------------------
 
+// An animation that changes pace shows each frame's own delay, in info and in
+// the timing file of frames.
+TEST_F(Zyntex, EveryFrameShowsItsOwnDelay) {
+    Image frame(mngtest::MakeSolidImage(2, 2, ZYNPixelImageFormat::RGB, {9, 9, 9}));
+    mngtest::MNGTestData mng;
+    mng.MHDR(2, 2, 100).FRAM(1, "", 5).Image(frame.get()).FRAM(1, "", 20).Image(frame.get()).Image(frame.get()).MEND();
+    ASSERT_TRUE(mng.WriteFile(Path("pace.mng")));
+    const double expected[] = {50, 200, 200};
+
+    const Json info = ParseJson(Tool({"info", "--json", Path("pace.mng")}).out)[0];
+    ASSERT_EQ(info["frame_delays_ms"].Size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(info["frame_delays_ms"][i].Number(), expected[i]) << i;
+    EXPECT_NE(Tool({"info", Path("pace.mng")}).out.find("frame ms    50 200 200"), std::string::npos);
+
+    ASSERT_EQ(Tool({"frames", Path("pace.mng"), "-o", Path("pace")}).status, 0);
+    const Json timing = ParseJson(ReadFile(Path("pace/pace_timing.json")));
+    ASSERT_EQ(timing["frame_delays_ms"].Size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(timing["frame_delays_ms"][i].Number(), expected[i]) << i;
+}
+
 TEST_F(Zyntex, FramesAndTimingOfAnAnimation) {
     Image frames[3] = {Image(mngtest::MakeSolidImage(4, 3, ZYNPixelImageFormat::RGB, {255, 0, 0})),
                        Image(mngtest::MakeImage(4, 3, ZYNPixelImageFormat::RGB, Pattern)),

@@ -113,6 +113,13 @@ JobResult FramesOne(const std::string& input, const std::string& folder) {
     json.Key("frame_delay_ms").Number(frameDelay);
     json.Key("term_delay_ms").Number(termDelay);
     json.Key("iteration_max").Number(static_cast<long long>(iterationMax));
+    json.Key("frame_delays_ms").BeginArray();
+    for (unsigned int i = 1; i <= count; ++i) {
+        float delay = frameDelay;
+        animation->GetFrameDelay(i, delay);
+        json.Number(delay);
+    }
+    json.EndArray();
     json.Key("frames").BeginArray();
     for (unsigned int i = 1; i <= count; ++i) {
         const std::string name = stem + Numbered("_frame%04u", i) + ".png";

@@ -39,6 +39,8 @@ struct FileFacts {
     bool animated = false;
     unsigned int frames = 0;
     float frameDelay = 0;
+    // Each frame's own delay, in frame order.
+    std::vector<float> frameDelays;
     float termDelay = 0;
     unsigned int iterationMax = 0;
 };
@@ -111,6 +113,11 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
             }
             if (facts.format.empty()) facts.format = "none";
             animation->GetFrameDelay(facts.frameDelay);
+            for (unsigned int i = 1; i <= facts.frames; ++i) {
+                float delay = facts.frameDelay;
+                animation->GetFrameDelay(i, delay);
+                facts.frameDelays.push_back(delay);
+            }
             animation->GetTermDelay(facts.termDelay);
             animation->GetIterationMax(facts.iterationMax);
             return true;
@@ -142,6 +149,13 @@ std::string FactsAsText(const FileFacts& facts) {
                       static_cast<double>(facts.termDelay));
         line("frames", std::to_string(facts.frames));
         line("delays", timing);
+        std::string each;
+        for (float delay : facts.frameDelays) {
+            char one[32];
+            std::snprintf(one, sizeof one, "%s%g", each.empty() ? "" : " ", static_cast<double>(delay));
+            each += one;
+        }
+        if (!each.empty()) line("frame ms", each);
         line("iterations", std::to_string(facts.iterationMax));
         return text;
     }
@@ -188,6 +202,9 @@ void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
     if (facts.animated) {
         json.Key("frames").Number(static_cast<long long>(facts.frames));
         json.Key("frame_delay_ms").Number(facts.frameDelay);
+        json.Key("frame_delays_ms").BeginArray();
+        for (float delay : facts.frameDelays) json.Number(delay);
+        json.EndArray();
         json.Key("term_delay_ms").Number(facts.termDelay);
         json.Key("iteration_max").Number(static_cast<long long>(facts.iterationMax));
     } else {
