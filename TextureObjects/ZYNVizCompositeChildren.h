@@ -229,6 +229,25 @@ inline bool FitsSizeAndFormat(const ZYNPixelImage& composite, const ZYNPixelImag
            composite.GetFormat() == child.GetFormat();
 }
 
+// Fills copy, a new empty composite, with the duplicates DuplicateChildren
+// makes of source's children, each given to add(copy, child) and then looked
+// for at the end of children(copy). Null, with copy released, when memory ran
+// short: a duplicate is whole or null.
+template <class Copy, class Composite, class List, class Add, class Children>
+Composite* DuplicateInto(Composite* copy, const List* source, const ZYNPixelImageFormat* convertTo, Add add,
+                         Children children) {
+    if (copy == nullptr) return nullptr;
+    const bool complete = DuplicateChildren<Copy>(source, convertTo, [copy, &add, &children](Copy* child) {
+        add(*copy, child);
+        return HoldsLast(children(*copy), child) || !FitsSizeAndFormat(*copy, *child);
+    });
+    if (!complete) {
+        copy->Release();
+        return nullptr;
+    }
+    return copy;
+}
+
 // Appends a face, then gives up the first face held before it with the same
 // orientation. Appending first keeps alive a face that is added again while
 // the list holds its only reference: it ends held once, last in the list.

@@ -86,19 +86,10 @@ namespace {
 // conversion failed keeps its old format and is left out by the test.
 ZYNVizCubicEnvMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int width, int height,
                                 ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
-    auto* copy = new ZYNVizCubicEnvMap(width, height, format);
-    if (copy == nullptr) return nullptr;
-    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizFacePixelImage>(
-        faces, convertTo, [copy](ZYNVizFacePixelImage* face) {
-            copy->AddFace(face);
-            return ZYNVizComposite::HoldsLast(copy->GetFaceList(), face) ||
-                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *face);
-        });
-    if (!complete) {
-        copy->Release();
-        return nullptr;
-    }
-    return copy;
+    return ZYNVizComposite::DuplicateInto<ZYNVizFacePixelImage>(
+        new ZYNVizCubicEnvMap(width, height, format), faces, convertTo,
+        [](ZYNVizCubicEnvMap& copy, ZYNVizFacePixelImage* face) { copy.AddFace(face); },
+        [](ZYNVizCubicEnvMap& copy) { return copy.GetFaceList(); });
 }
 
 }  // namespace

@@ -62,20 +62,11 @@ namespace {
 
 ZYNVizCubicEnvMapWithMipMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int width, int height,
                                           ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
-    auto* copy = new ZYNVizCubicEnvMapWithMipMap(width, height, format);
-    if (copy == nullptr) return nullptr;
     // Only the mip-mapped faces are duplicated; a plain face is left out.
-    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizFaceWithMipMap>(
-        faces, convertTo, [copy](ZYNVizFaceWithMipMap* face) {
-            copy->AddFace(face);
-            return ZYNVizComposite::HoldsLast(copy->GetFaceList(), face) ||
-                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *face);
-        });
-    if (!complete) {
-        copy->Release();
-        return nullptr;
-    }
-    return copy;
+    return ZYNVizComposite::DuplicateInto<ZYNVizFaceWithMipMap>(
+        new ZYNVizCubicEnvMapWithMipMap(width, height, format), faces, convertTo,
+        [](ZYNVizCubicEnvMapWithMipMap& copy, ZYNVizFaceWithMipMap* face) { copy.AddFace(face); },
+        [](ZYNVizCubicEnvMapWithMipMap& copy) { return copy.GetFaceList(); });
 }
 
 }  // namespace

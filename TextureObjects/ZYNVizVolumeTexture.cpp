@@ -78,19 +78,10 @@ namespace {
 // the slices after it move up one position.
 ZYNVizVolumeTexture* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slices, int width, int height,
                                      ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
-    auto* copy = new ZYNVizVolumeTexture(width, height, format);
-    if (copy == nullptr) return nullptr;
-    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizSlicePixelImage>(
-        slices, convertTo, [copy](ZYNVizSlicePixelImage* slice) {
-            copy->AddSlice(slice);
-            return ZYNVizComposite::HoldsLast(copy->GetSliceList(), slice) ||
-                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *slice);
-        });
-    if (!complete) {
-        copy->Release();
-        return nullptr;
-    }
-    return copy;
+    return ZYNVizComposite::DuplicateInto<ZYNVizSlicePixelImage>(
+        new ZYNVizVolumeTexture(width, height, format), slices, convertTo,
+        [](ZYNVizVolumeTexture& copy, ZYNVizSlicePixelImage* slice) { copy.AddSlice(slice); },
+        [](ZYNVizVolumeTexture& copy) { return copy.GetSliceList(); });
 }
 
 }  // namespace

@@ -65,20 +65,11 @@ namespace {
 
 ZYNVizVolumeTextureWithMipMap* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slices, int width, int height,
                                                ZYNPixelImageFormat format, const ZYNPixelImageFormat* convertTo) {
-    auto* copy = new ZYNVizVolumeTextureWithMipMap(width, height, format);
-    if (copy == nullptr) return nullptr;
     // Only the mip-mapped slices are duplicated; a plain slice is left out.
-    const bool complete = ZYNVizComposite::DuplicateChildren<ZYNVizSliceWithMipMap>(
-        slices, convertTo, [copy](ZYNVizSliceWithMipMap* slice) {
-            copy->AddSlice(slice);
-            return ZYNVizComposite::HoldsLast(copy->GetSliceList(), slice) ||
-                   !ZYNVizComposite::FitsSizeAndFormat(*copy, *slice);
-        });
-    if (!complete) {
-        copy->Release();
-        return nullptr;
-    }
-    return copy;
+    return ZYNVizComposite::DuplicateInto<ZYNVizSliceWithMipMap>(
+        new ZYNVizVolumeTextureWithMipMap(width, height, format), slices, convertTo,
+        [](ZYNVizVolumeTextureWithMipMap& copy, ZYNVizSliceWithMipMap* slice) { copy.AddSlice(slice); },
+        [](ZYNVizVolumeTextureWithMipMap& copy) { return copy.GetSliceList(); });
 }
 
 }  // namespace
