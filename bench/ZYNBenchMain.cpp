@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <malloc.h>
 #include <squish.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -502,8 +501,22 @@ int RunFreshChild(const std::string& mode, const char* path) {
         ZYNTexturePixelImage* texture = CreateTextureFromDDSFile(name, 0);
         auto t1 = Clock::now();
         if (!texture) return 1;
-        std::printf("%.9f\n", Seconds(t0, t1));
+        // Then the peak memory of a second load, once the code the first one
+        // ran is resident and with nothing kept from the first one.
+        ZYNSetPixelPoolLimit(0);
         texture->Release();
+        std::error_code error;
+        const std::size_t size = std::filesystem::file_size(path, error);
+        const bool reset = ResetPeakResident();
+        const long long before = ResidentBytes();
+        texture = CreateTextureFromDDSFile(name, 0);
+        const long long peak = PeakResidentBytes();
+        if (!texture) return 1;
+        texture->Release();
+        // The files hold magic and header, then pixel bytes only.
+        const double pixels = error || size <= 128 ? NAN : static_cast<double>(size - 128);
+        const double ratio = reset && before > 0 && peak > 0 ? static_cast<double>(peak - before) / pixels : NAN;
+        std::printf("%.9f %.6f\n", Seconds(t0, t1), ratio);
         return 0;
     }
     if (mode == "read") {
@@ -601,7 +614,7 @@ double Median(std::vector<double> values) {
 struct FreshLoad {
     std::string name;     // memcpy reference of the same bytes
     std::string what;
-    std::vector<double> loads, reads;
+    std::vector<double> loads, reads, peaks;
 };
 
 struct FreshFigures {
@@ -624,11 +637,14 @@ FreshFigures MeasureFresh(Inputs& in, int processes) {
         {&in.Dxt1CubePath(), "memcpy_warm/R3_dxt1_cube", "DXT1 cube 1024 + mips (" + MiB(Inputs::Dxt1CubePayload()) + ")"},
         {&in.Dxt5Path(), "memcpy_warm/R3_dxt5", "DXT5 4096^2 + mips (" + MiB(Inputs::Dxt5Payload()) + ")"},
     };
-    for (const Input& input : inputs) figures.loads.push_back({input.reference, input.what, {}, {}});
+    for (const Input& input : inputs) figures.loads.push_back({input.reference, input.what, {}, {}, {}});
     std::vector<double> values;
     for (int round = 0; round < processes; ++round) {
         for (std::size_t i = 0; i < figures.loads.size(); ++i) {
-            if (RunFresh("load", *inputs[i].path, values)) figures.loads[i].loads.push_back(values[0]);
+            if (RunFresh("load", *inputs[i].path, values)) {
+                figures.loads[i].loads.push_back(values[0]);
+                if (values.size() > 1 && !std::isnan(values[1])) figures.loads[i].peaks.push_back(values[1]);
+            }
             if (RunFresh("read", *inputs[i].path, values)) figures.loads[i].reads.push_back(values[0]);
         }
         if (RunFresh("save", in.DdsPath(), values) && values.size() == 2) {
@@ -739,18 +755,6 @@ double MeasureColdHeapCube() {
     return ran ? values[0] : NAN;
 }
 
-// glibc raises its mmap threshold the first time it frees a large mapped
-// block (up to 32 MiB), which any load of a texture with a level of a few
-// MiB does; from then on smaller blocks come from its heap, already faulted
-// in, while larger ones are mapped fresh each time. The benchmark fixes that
-// state from the start (the values glibc reaches after freeing a 16 MiB
-// level), so that neither the order random interleaving picks nor a figure's
-// own earlier iterations move a block from one side to the other.
-void FixHeapThresholds() {
-    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
-}
-
 // ---- Registration -------------------------------------------------------------
 
 void Register(const std::string& name, std::function<void(benchmark::State&)> body, double minTime) {
@@ -844,6 +848,9 @@ void BuildFreshLines(Table& table, const ResultCollector& results, const FreshFi
                       load.loads.size());
         table.Value("C1", "fresh process, DDS file " + load.what + " / warm memcpy", median / memcpy, 2.0, note);
     }
+    for (const FreshLoad& load : fresh.loads)
+        table.Value("P2", "peak memory of the DDS file load, " + load.what + " / pixel bytes", Median(load.peaks), 1.1,
+                    load.peaks.empty() ? "peak not measured" : "");
     char note[160];
     std::snprintf(note, sizeof note, "first save %.2f ms; %zu processes", Median(fresh.firstSaves) * 1e3,
                   fresh.firstSaves.size());
@@ -942,7 +949,6 @@ int main(int argc, char** argv) {
         peak = MeasurePeakMemory();
         g_coldHeapCube = MeasureColdHeapCube();
     }
-    FixHeapThresholds();
 
     // Repetitions interleaved at random, so that a slow spell of the machine
     // hits figure and reference alike; the table takes the median.
