@@ -294,7 +294,9 @@ void EvictCaches() {
     benchmark::DoNotOptimize(sum);
 }
 
-void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict) {
+// recycle: the saved buffer goes back through ZYNFreePixels, which keeps it
+// for the next save, instead of free().
+void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict, bool recycle = false) {
     ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 1);
     if (!texture) return Fail(state, "the texture to save did not load");
     for (auto _ : state) {
@@ -307,7 +309,10 @@ void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict) {
         // What the writer stores for a texture it read is the very file it read.
         bool same = result == S_OK && static_cast<std::size_t>(size) == dds.size() &&
                     std::memcmp(out, dds.data(), dds.size()) == 0;
-        std::free(out);
+        if (recycle)
+            ZYNFreePixels(out);
+        else
+            std::free(out);
         if (!same) {
             state.SkipWithError("SaveTextureIntoDDSBuffer failed or changed the bytes");
             break;
@@ -726,9 +731,9 @@ PeakMemory MeasurePeakMemory() {
 }
 
 // The R3 cube map in a process whose glibc heap has never held a large
-// block: every level of 128 KiB or more then comes from a fresh mapping and
-// pays its page faults on every load. Answers the median load time over the
-// median warm memcpy of the same bytes.
+// block, where a level of 128 KiB or more from glibc would come from a fresh
+// mapping on every load. Answers the median load time over the median warm
+// memcpy of the same bytes.
 double MeasureColdHeapCube() {
     ChildValues values;
     bool ran = RunInChild([](ChildValues& out) {
@@ -802,6 +807,9 @@ void RegisterAll(Inputs& in, double minTime) {
     Register("R4/dds_file_rgba", [](benchmark::State& s) { BM_LoadDDSFile(s); }, minTime);
 
     Register("W1/save_buffer_rgba", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Rgba(), false); }, minTime);
+    Register("W1/save_buffer_rgba_recycled", [&in](benchmark::State& s) {
+        BM_SaveDDSBuffer(s, in.Rgba(), false, true);
+    }, minTime);
     Register("W2/save_volume_64", [&in](benchmark::State& s) {
         BM_SaveDDSBuffer(s, in.Volume(kVolumeSmall), true);
     }, minTime);
@@ -878,10 +886,12 @@ void BuildTable(Table& table, const PeakMemory& peak) {
     table.AtMost("R3", "DDS buffer, DXT1 cube 1024 + mips (" + MiB(Inputs::Dxt1CubePayload()) + ")",
                  "R3/dds_buffer_dxt1_cube", {"memcpy_warm/R3_dxt1_cube"}, 1.5);
     table.Value("R3", "  the same in a fresh process (cold glibc heap) / memcpy", g_coldHeapCube, NAN,
-                "every level of 128 KiB or more pays its page faults");
+                "31 loads in a child whose glibc heap never held a large block");
     table.AtMost("R4", "DDS file of R1, warm cache, vs R1 + read", "R4/dds_file_rgba",
                  {"R1/dds_buffer_rgba", "read_file/R1"}, 1.2);
     table.AtMost("W1", "save R1 texture into a buffer", "W1/save_buffer_rgba", {"memcpy_warm/W1"}, 2.5);
+    table.Relative("W1", "  the same, each buffer released with ZYNFreePixels (kept for the next)",
+                   "W1/save_buffer_rgba_recycled", {"memcpy_warm/W1"});
     table.PerUnitAtMost("W2", "save volume 256^2 RGBA x 256 vs x 64, per byte, cold caches", "W2/save_volume_256",
                         static_cast<double>(Inputs::VolumeBytes(kVolumeLarge)), "W2/save_volume_64",
                         static_cast<double>(Inputs::VolumeBytes(kVolumeSmall)), 1.25);
