@@ -877,7 +877,7 @@ void BuildTable(Table& table, const PeakMemory& peak) {
     table.Reference("memcpy_warm/R1", "warm memcpy, " + r1);
     table.Relative("ref", "fresh malloc + memcpy, " + r1, "memcpy_fresh/malloc", {"memcpy_warm/R1"});
     table.Relative("ref", "fresh huge-page block + memcpy, " + r1, "memcpy_fresh/huge_page", {"memcpy_warm/R1"});
-    table.Relative("ref", "fresh ZYNAllocatePixels + memcpy, " + r1, "memcpy_fresh/ZYNAllocatePixels", {"memcpy_warm/R1"});
+    table.Relative("ref", "ZYNAllocatePixels (a kept block or fresh) + memcpy, " + r1, "memcpy_fresh/ZYNAllocatePixels", {"memcpy_warm/R1"});
     table.AtMost("R1", "DDS buffer, RGBA 4096^2 + mips (" + r1 + ")", "R1/dds_buffer_rgba", {"memcpy_warm/R1"}, 2.5);
     table.AtMost("R2", "DDS buffer, RGB 4096^2 + mips (" + MiB(Inputs::RgbPayload()) + ")", "R2/dds_buffer_rgb",
                  {"memcpy_warm/R2"}, 2.5);
