@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <malloc.h>
 #include <squish.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -297,7 +296,9 @@ void EvictCaches() {
     benchmark::DoNotOptimize(sum);
 }
 
-void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict) {
+// recycle: the saved buffer goes back through ZYNFreePixels, which keeps it
+// for the next save, instead of free().
+void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict, bool recycle = false) {
     ZYNTexturePixelImage* texture = CreateTextureFromDDSBuffer(dds.data(), static_cast<int>(dds.size()), 1);
     if (!texture) return Fail(state, "the texture to save did not load");
     for (auto _ : state) {
@@ -310,7 +311,10 @@ void BM_SaveDDSBuffer(benchmark::State& state, Bytes& dds, bool evict) {
         // What the writer stores for a texture it read is the very file it read.
         bool same = result == S_OK && static_cast<std::size_t>(size) == dds.size() &&
                     std::memcmp(out, dds.data(), dds.size()) == 0;
-        std::free(out);
+        if (recycle)
+            ZYNFreePixels(out);
+        else
+            std::free(out);
         if (!same) {
             state.SkipWithError("SaveTextureIntoDDSBuffer failed or changed the bytes");
             break;
@@ -525,8 +529,22 @@ int RunFreshChild(const std::string& mode, const char* path) {
         ZYNTexturePixelImage* texture = CreateTextureFromDDSFile(name, 0);
         auto t1 = Clock::now();
         if (!texture) return 1;
-        std::printf("%.9f\n", Seconds(t0, t1));
+        // Then the peak memory of a second load, once the code the first one
+        // ran is resident and with nothing kept from the first one.
+        ZYNSetPixelPoolLimit(0);
         texture->Release();
+        std::error_code error;
+        const std::size_t size = std::filesystem::file_size(path, error);
+        const bool reset = ResetPeakResident();
+        const long long before = ResidentBytes();
+        texture = CreateTextureFromDDSFile(name, 0);
+        const long long peak = PeakResidentBytes();
+        if (!texture) return 1;
+        texture->Release();
+        // The files hold magic and header, then pixel bytes only.
+        const double pixels = error || size <= 128 ? NAN : static_cast<double>(size - 128);
+        const double ratio = reset && before > 0 && peak > 0 ? static_cast<double>(peak - before) / pixels : NAN;
+        std::printf("%.9f %.6f\n", Seconds(t0, t1), ratio);
         return 0;
     }
     if (mode == "read") {
@@ -624,7 +642,7 @@ double Median(std::vector<double> values) {
 struct FreshLoad {
     std::string name;     // memcpy reference of the same bytes
     std::string what;
-    std::vector<double> loads, reads;
+    std::vector<double> loads, reads, peaks;
 };
 
 struct FreshFigures {
@@ -647,11 +665,14 @@ FreshFigures MeasureFresh(Inputs& in, int processes) {
         {&in.Dxt1CubePath(), "memcpy_warm/R3_dxt1_cube", "DXT1 cube 1024 + mips (" + MiB(Inputs::Dxt1CubePayload()) + ")"},
         {&in.Dxt5Path(), "memcpy_warm/R3_dxt5", "DXT5 4096^2 + mips (" + MiB(Inputs::Dxt5Payload()) + ")"},
     };
-    for (const Input& input : inputs) figures.loads.push_back({input.reference, input.what, {}, {}});
+    for (const Input& input : inputs) figures.loads.push_back({input.reference, input.what, {}, {}, {}});
     std::vector<double> values;
     for (int round = 0; round < processes; ++round) {
         for (std::size_t i = 0; i < figures.loads.size(); ++i) {
-            if (RunFresh("load", *inputs[i].path, values)) figures.loads[i].loads.push_back(values[0]);
+            if (RunFresh("load", *inputs[i].path, values)) {
+                figures.loads[i].loads.push_back(values[0]);
+                if (values.size() > 1 && !std::isnan(values[1])) figures.loads[i].peaks.push_back(values[1]);
+            }
             if (RunFresh("read", *inputs[i].path, values)) figures.loads[i].reads.push_back(values[0]);
         }
         if (RunFresh("save", in.DdsPath(), values) && values.size() == 2) {
@@ -768,9 +789,9 @@ PeakMemory MeasurePeakMemory() {
 }
 
 // The R3 cube map in a process whose glibc heap has never held a large
-// block: every level of 128 KiB or more then comes from a fresh mapping and
-// pays its page faults on every load. Answers the median load time over the
-// median warm memcpy of the same bytes.
+// block, where a level of 128 KiB or more from glibc would come from a fresh
+// mapping on every load. Answers the median load time over the median warm
+// memcpy of the same bytes.
 double MeasureColdHeapCube() {
     ChildValues values;
     bool ran = RunInChild([](ChildValues& out) {
@@ -795,18 +816,6 @@ double MeasureColdHeapCube() {
         out[0] = loads[loads.size() / 2] / copies[copies.size() / 2];
     }, values);
     return ran ? values[0] : NAN;
-}
-
-// glibc raises its mmap threshold the first time it frees a large mapped
-// block (up to 32 MiB), which any load of a texture with a level of a few
-// MiB does; from then on smaller blocks come from its heap, already faulted
-// in, while larger ones are mapped fresh each time. The benchmark fixes that
-// state from the start (the values glibc reaches after freeing a 16 MiB
-// level), so that neither the order random interleaving picks nor a figure's
-// own earlier iterations move a block from one side to the other.
-void FixHeapThresholds() {
-    ::mallopt(M_MMAP_THRESHOLD, 16 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
 }
 
 // ---- Registration -------------------------------------------------------------
@@ -856,6 +865,9 @@ void RegisterAll(Inputs& in, double minTime) {
     Register("R4/dds_file_rgba", [](benchmark::State& s) { BM_LoadDDSFile(s); }, minTime);
 
     Register("W1/save_buffer_rgba", [&in](benchmark::State& s) { BM_SaveDDSBuffer(s, in.Rgba(), false); }, minTime);
+    Register("W1/save_buffer_rgba_recycled", [&in](benchmark::State& s) {
+        BM_SaveDDSBuffer(s, in.Rgba(), false, true);
+    }, minTime);
     Register("W2/save_volume_64", [&in](benchmark::State& s) {
         BM_SaveDDSBuffer(s, in.Volume(kVolumeSmall), true);
     }, minTime);
@@ -904,6 +916,9 @@ void BuildFreshLines(Table& table, const ResultCollector& results, const FreshFi
                       load.loads.size());
         table.Value("C1", "fresh process, DDS file " + load.what + " / warm memcpy", median / memcpy, 2.0, note);
     }
+    for (const FreshLoad& load : fresh.loads)
+        table.Value("P2", "peak memory of the DDS file load, " + load.what + " / pixel bytes", Median(load.peaks), 1.1,
+                    load.peaks.empty() ? "peak not measured" : "");
     char note[160];
     std::snprintf(note, sizeof note, "first save %.2f ms; %zu processes", Median(fresh.firstSaves) * 1e3,
                   fresh.firstSaves.size());
@@ -922,7 +937,7 @@ void BuildTable(Table& table, const PeakMemory& peak) {
     table.Reference("memcpy_warm/R1", "warm memcpy, " + r1);
     table.Relative("ref", "fresh malloc + memcpy, " + r1, "memcpy_fresh/malloc", {"memcpy_warm/R1"});
     table.Relative("ref", "fresh huge-page block + memcpy, " + r1, "memcpy_fresh/huge_page", {"memcpy_warm/R1"});
-    table.Relative("ref", "fresh ZYNAllocatePixels + memcpy, " + r1, "memcpy_fresh/ZYNAllocatePixels", {"memcpy_warm/R1"});
+    table.Relative("ref", "ZYNAllocatePixels (a kept block or fresh) + memcpy, " + r1, "memcpy_fresh/ZYNAllocatePixels", {"memcpy_warm/R1"});
     table.AtMost("R1", "DDS buffer, RGBA 4096^2 + mips (" + r1 + ")", "R1/dds_buffer_rgba", {"memcpy_warm/R1"}, 2.5);
     table.AtMost("R2", "DDS buffer, RGB 4096^2 + mips (" + MiB(Inputs::RgbPayload()) + ")", "R2/dds_buffer_rgb",
                  {"memcpy_warm/R2"}, 2.5);
@@ -931,10 +946,12 @@ void BuildTable(Table& table, const PeakMemory& peak) {
     table.AtMost("R3", "DDS buffer, DXT1 cube 1024 + mips (" + MiB(Inputs::Dxt1CubePayload()) + ")",
                  "R3/dds_buffer_dxt1_cube", {"memcpy_warm/R3_dxt1_cube"}, 1.5);
     table.Value("R3", "  the same in a fresh process (cold glibc heap) / memcpy", g_coldHeapCube, NAN,
-                "every level of 128 KiB or more pays its page faults");
+                "31 loads in a child whose glibc heap never held a large block");
     table.AtMost("R4", "DDS file of R1, warm cache, vs R1 + read", "R4/dds_file_rgba",
                  {"R1/dds_buffer_rgba", "read_file/R1"}, 1.2);
     table.AtMost("W1", "save R1 texture into a buffer", "W1/save_buffer_rgba", {"memcpy_warm/W1"}, 2.5);
+    table.Relative("W1", "  the same, each buffer released with ZYNFreePixels (kept for the next)",
+                   "W1/save_buffer_rgba_recycled", {"memcpy_warm/W1"});
     table.PerUnitAtMost("W2", "save volume 256^2 RGBA x 256 vs x 64, per byte, cold caches", "W2/save_volume_256",
                         static_cast<double>(Inputs::VolumeBytes(kVolumeLarge)), "W2/save_volume_64",
                         static_cast<double>(Inputs::VolumeBytes(kVolumeSmall)), 1.25);
@@ -1010,7 +1027,6 @@ int main(int argc, char** argv) {
         peak.mngEightThreads = MeasureMNGPeak(8, peak.mngNote);
         g_coldHeapCube = MeasureColdHeapCube();
     }
-    FixHeapThresholds();
 
     // Repetitions interleaved at random, so that a slow spell of the machine
     // hits figure and reference alike; the table takes the median.

@@ -267,6 +267,8 @@ const unsigned char* ZYNVizDDSInterpreter::ReadSurface(std::uint32_t size) {
     }
     if (!m_source.IsFile()) return m_source.View(size);
     if (m_scratchSize < size) {
+        // Not a surface of the texture: from the heap, not the texture's block.
+        ZYNPixelBlockScope heap(0);
         m_scratch.reset(ZYNAllocatePixels(size));
         m_scratchSize = m_scratch ? size : 0;
         if (!m_scratch) {

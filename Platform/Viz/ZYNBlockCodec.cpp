@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ZYNThreads.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define ZYN_BLOCKS_HAVE_SSSE3_ROWS 1
@@ -92,9 +94,9 @@ inline void AlphaCodesDXT5(const std::uint8_t* block, std::uint32_t codes[8]) {
 
 // The 48 bits of a DXT5 block's alpha codes, pixel 0 lowest.
 inline std::uint64_t AlphaBitsDXT5(const std::uint8_t* block) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i) bits |= std::uint64_t(block[2 + i]) << (8 * i);
-    return bits;
+    std::uint64_t head;  // the two end values, then the codes (little-endian)
+    std::memcpy(&head, block, sizeof head);
+    return head >> 16;
 }
 
 // 16 alpha values, pixel order, for DXT5 (interpolated) blocks.
@@ -155,9 +157,62 @@ struct AlphaRowCodes {
 };
 constexpr AlphaRowCodes kAlphaRowCodes;
 
-// The palette and alpha values are DecodeBlock's own; only the lookup of the
-// 16 pixels is a byte shuffle a row, four pixels at a time.
-template <ZYNPixelImageFormat Format>
+// The four palette words of a colour block, bytes R, G, B, A each, by the
+// formulas of ColourPalette in 16-bit lanes: a 5- or 6-bit field x becomes
+// (x << 3 | x >> 2) or (x << 2 | x >> 4) as one multiply-high, and the
+// divisions by 3 are multiply-highs by 21846, exact for sums up to 765.
+__attribute__((target("ssse3"))) inline __m128i PaletteSSSE3(const std::uint8_t* colour, bool dxt1) {
+    const unsigned a = colour[0] | (unsigned(colour[1]) << 8);
+    const unsigned b = colour[2] | (unsigned(colour[3]) << 8);
+    // Lanes R, G, B, A of the first end colour, then of the second.
+    const __m128i ends = _mm_setr_epi16(static_cast<short>(a), static_cast<short>(a), static_cast<short>(a), 0,
+                                        static_cast<short>(b), static_cast<short>(b), static_cast<short>(b), 0);
+    // Each field to the top of its lane, then its 8-bit value.
+    const __m128i toTop = _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0);
+    const __m128i fieldTop = _mm_setr_epi16(-2048, -1024, -2048, 0, -2048, -1024, -2048, 0);
+    const __m128i widen = _mm_setr_epi16(264, 260, 264, 0, 264, 260, 264, 0);
+    const __m128i opaque = _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255);
+    const __m128i colours =
+        _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(_mm_mullo_epi16(ends, toTop), fieldTop), widen), opaque);
+    const __m128i swapped = _mm_shuffle_epi32(colours, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i between;
+    if (dxt1 && a <= b) {
+        // (c0 + c1) / 2, then transparent black.
+        between = _mm_srli_si128(_mm_slli_si128(_mm_srli_epi16(_mm_add_epi16(colours, swapped), 1), 8), 8);
+    } else {
+        // (2 c0 + c1) / 3 and (c0 + 2 c1) / 3; the alpha lanes give 255.
+        between = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(colours, colours), swapped), _mm_set1_epi16(21846));
+    }
+    return _mm_packus_epi16(colours, between);
+}
+
+// The eight alpha values of a DXT5 block in bytes 0 to 7, by the formulas
+// of AlphaCodesDXT5: sums up to 7 x 255 divided by 7 (or 5) as multiply-highs
+// by 9363 (or 13108), exact over that range.
+__attribute__((target("ssse3"))) inline __m128i AlphaValuesSSSE3(const std::uint8_t* block) {
+    const unsigned alpha0 = block[0];
+    const unsigned alpha1 = block[1];
+    const __m128i first = _mm_set1_epi16(static_cast<short>(alpha0));
+    const __m128i second = _mm_set1_epi16(static_cast<short>(alpha1));
+    __m128i values;
+    if (alpha0 <= alpha1) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(first, _mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0)),
+                                          _mm_mullo_epi16(second, _mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0)));
+        values = _mm_or_si128(_mm_mulhi_epu16(sum, _mm_set1_epi16(13108)), _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255));
+    } else {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(first, _mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1)),
+                                          _mm_mullo_epi16(second, _mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6)));
+        values = _mm_mulhi_epu16(sum, _mm_set1_epi16(9363));
+    }
+    return _mm_packus_epi16(values, _mm_setzero_si128());
+}
+
+// The palette and alpha values follow DecodeBlock's formulas; the lookup of
+// the 16 pixels is a byte shuffle a row, four pixels at a time.
+// Stream: the rows are 16-byte aligned and the surface far larger than the
+// caches, so the pixels go straight to memory without first reading in the
+// lines they overwrite.
+template <ZYNPixelImageFormat Format, bool Stream>
 __attribute__((target("ssse3"))) void DecodeRowSSSE3(const std::uint8_t* blocks, int count,
                                                      std::uint8_t* const rows[4]) {
     constexpr bool dxt3 = Format == ZYNPixelImageFormat::DXT3;
@@ -170,18 +225,12 @@ __attribute__((target("ssse3"))) void DecodeRowSSSE3(const std::uint8_t* blocks,
     const __m128i zeroColour = _mm_set1_epi32(0x00808080);  // shuffle index that gives 0
     for (int column = 0; column < count; ++column, blocks += blockBytes) {
         const std::uint8_t* colour = blockBytes == 16 ? blocks + 8 : blocks;
-        alignas(16) std::uint32_t palette[4];
-        ColourPalette(colour, !(dxt3 || dxt5), palette);
-        __m128i paletteWords = _mm_load_si128(reinterpret_cast<const __m128i*>(palette));
+        __m128i paletteWords = PaletteSSSE3(colour, !(dxt3 || dxt5));
         if constexpr (dxt3 || dxt5) paletteWords = _mm_and_si128(paletteWords, colourBytes);
         __m128i alphaValues = _mm_setzero_si128();
         std::uint64_t alphaBits = 0;
         if constexpr (dxt5) {
-            std::uint32_t codes[8];
-            AlphaCodesDXT5(blocks, codes);
-            alignas(16) std::uint8_t values[16] = {};
-            for (int i = 0; i < 8; ++i) values[i] = static_cast<std::uint8_t>(codes[i]);
-            alphaValues = _mm_load_si128(reinterpret_cast<const __m128i*>(values));
+            alphaValues = AlphaValuesSSSE3(blocks);
             alphaBits = AlphaBitsDXT5(blocks);
         }
         const std::size_t offset = static_cast<std::size_t>(column) * 16;
@@ -199,21 +248,35 @@ __attribute__((target("ssse3"))) void DecodeRowSSSE3(const std::uint8_t* blocks,
                     _mm_or_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(codes)), toAlpha), zeroColour);
                 pixels = _mm_or_si128(pixels, _mm_shuffle_epi8(alphaValues, select));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[y] + offset), pixels);
+            if constexpr (Stream)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(rows[y] + offset), pixels);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[y] + offset), pixels);
         }
     }
+    if constexpr (Stream) _mm_sfence();  // visible to whoever reads the rows next
 }
 #endif
 
 template <ZYNPixelImageFormat Format>
-RowDecoder FastRowDecoder() {
+RowDecoder FastRowDecoder(bool stream) {
 #ifdef ZYN_BLOCKS_HAVE_SSSE3_ROWS
-    static const RowDecoder decoder = __builtin_cpu_supports("ssse3") ? DecodeRowSSSE3<Format> : nullptr;
-    return decoder;
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (!ssse3) return nullptr;
+    return stream ? DecodeRowSSSE3<Format, true> : DecodeRowSSSE3<Format, false>;
 #else
+    (void)stream;
     return nullptr;
 #endif
 }
+
+// Below this many output bytes a surface is decoded on the caller's thread
+// whatever the thread setting: starting threads would cost more.
+constexpr std::size_t kParallelDecodeBytes = std::size_t(1) << 20;
+// Block rows a thread takes at a time.
+constexpr std::size_t kBlockRowsPerRange = 16;
+// From this many output bytes the rows are streamed to memory (when aligned).
+constexpr std::size_t kStreamDecodeBytes = std::size_t(16) << 20;
 
 template <ZYNPixelImageFormat Format, int Channels>
 void DecodeAll(const std::uint8_t* blocks, int width, int height, bool ddsOrder, std::uint8_t* pixels) {
@@ -222,52 +285,67 @@ void DecodeAll(const std::uint8_t* blocks, int width, int height, bool ddsOrder,
     const int blockRows = (height + 3) / 4;
     const int padding = blockRows * 4 - height;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * Channels;
-    std::uint32_t texels[16];
-    const RowDecoder fast = FastRowDecoder<Format>();
-    for (int blockRow = 0; blockRow < blockRows; ++blockRow) {
-        // Memory rows (bottom first) of the four grid rows of this block row.
-        std::uint8_t* rows[4];
-        for (int y = 0; y < 4; ++y) {
-            int gridRow = blockRow * 4 + y;
-            int memoryRow = ddsOrder ? height - 1 - gridRow : gridRow - padding;
-            rows[y] = (memoryRow >= 0 && memoryRow < height) ? pixels + rowBytes * static_cast<std::size_t>(memoryRow)
-                                                              : nullptr;
-        }
-        const bool allRows = rows[0] && rows[1] && rows[2] && rows[3];
-        int firstColumn = 0;
-        if constexpr (Channels == 4) {
-            if (allRows && fast) {
-                firstColumn = width / 4;
-                fast(blocks, firstColumn, rows);
-                blocks += static_cast<std::size_t>(firstColumn) * blockBytes;
+    const std::size_t blockRowBytes = static_cast<std::size_t>(blockColumns) * blockBytes;
+    const std::size_t outputBytes = rowBytes * static_cast<std::size_t>(height);
+    const bool stream = outputBytes >= kStreamDecodeBytes && rowBytes % 16 == 0 &&
+                        reinterpret_cast<std::uintptr_t>(pixels) % 16 == 0;
+    const RowDecoder fast = FastRowDecoder<Format>(stream);
+    // Each block row writes its own four memory rows only, so any split of
+    // the rows over threads gives the same bytes.
+    auto decodeRows = [&](std::size_t begin, std::size_t end) {
+        std::uint32_t texels[16];
+        for (int blockRow = static_cast<int>(begin); blockRow < static_cast<int>(end); ++blockRow) {
+            const std::uint8_t* block = blocks + blockRowBytes * static_cast<std::size_t>(blockRow);
+            // Memory rows (bottom first) of the four grid rows of this block row.
+            std::uint8_t* rows[4];
+            for (int y = 0; y < 4; ++y) {
+                int gridRow = blockRow * 4 + y;
+                int memoryRow = ddsOrder ? height - 1 - gridRow : gridRow - padding;
+                rows[y] = (memoryRow >= 0 && memoryRow < height)
+                              ? pixels + rowBytes * static_cast<std::size_t>(memoryRow)
+                              : nullptr;
             }
-        }
-        for (int blockColumn = firstColumn; blockColumn < blockColumns; ++blockColumn, blocks += blockBytes) {
-            DecodeBlock<Format>(blocks, texels);
-            int x0 = blockColumn * 4;
-            int count = width - x0 < 4 ? width - x0 : 4;
-            std::size_t offset = static_cast<std::size_t>(x0) * Channels;
-            if (count == 4 && allRows) {
-                // Whole block: fixed-size stores the compiler keeps in registers.
+            const bool allRows = rows[0] && rows[1] && rows[2] && rows[3];
+            int firstColumn = 0;
+            if constexpr (Channels == 4) {
+                if (allRows && fast) {
+                    firstColumn = width / 4;
+                    fast(block, firstColumn, rows);
+                    block += static_cast<std::size_t>(firstColumn) * blockBytes;
+                }
+            }
+            for (int blockColumn = firstColumn; blockColumn < blockColumns; ++blockColumn, block += blockBytes) {
+                DecodeBlock<Format>(block, texels);
+                int x0 = blockColumn * 4;
+                int count = width - x0 < 4 ? width - x0 : 4;
+                std::size_t offset = static_cast<std::size_t>(x0) * Channels;
+                if (count == 4 && allRows) {
+                    // Whole block: fixed-size stores the compiler keeps in registers.
+                    for (int y = 0; y < 4; ++y) {
+                        std::uint8_t* out = rows[y] + offset;
+                        const std::uint32_t* in = texels + 4 * y;
+                        if constexpr (Channels == 4) {
+                            std::memcpy(out, in, 16);
+                        } else {
+                            for (int x = 0; x < 4; ++x) std::memcpy(out + 3 * x, in + x, 3);
+                        }
+                    }
+                    continue;
+                }
                 for (int y = 0; y < 4; ++y) {
+                    if (!rows[y]) continue;
                     std::uint8_t* out = rows[y] + offset;
                     const std::uint32_t* in = texels + 4 * y;
-                    if constexpr (Channels == 4) {
-                        std::memcpy(out, in, 16);
-                    } else {
-                        for (int x = 0; x < 4; ++x) std::memcpy(out + 3 * x, in + x, 3);
-                    }
+                    for (int x = 0; x < count; ++x) std::memcpy(out + Channels * x, in + x, Channels);
                 }
-                continue;
-            }
-            for (int y = 0; y < 4; ++y) {
-                if (!rows[y]) continue;
-                std::uint8_t* out = rows[y] + offset;
-                const std::uint32_t* in = texels + 4 * y;
-                for (int x = 0; x < count; ++x) std::memcpy(out + Channels * x, in + x, Channels);
             }
         }
-    }
+    };
+    const int threads = outputBytes >= kParallelDecodeBytes ? ZYNGetThreadCount() : 1;
+    if (threads > 1)
+        ZYNParallelFor(static_cast<std::size_t>(blockRows), kBlockRowsPerRange, threads, decodeRows);
+    else
+        decodeRows(0, static_cast<std::size_t>(blockRows));
 }
 
 template <int Channels>

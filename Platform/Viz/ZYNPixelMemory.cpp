@@ -185,11 +185,13 @@ void ReleaseHeapBuffer(void* pixels) {
 // kept one that fits.
 unsigned char* NewHugePageBlock(std::size_t size) {
     if (unsigned char* kept = TakeKeptBlock(size)) return kept;
-    // Whole huge pages, so the advice covers exactly this block.
+    // Whole huge pages, so that no other allocation shares one; only those
+    // the buffer fills are advised, so a last partial one does not make the
+    // kernel fault in (and zero) 2 MiB for a few bytes.
     std::size_t rounded = AlignUp(size, kHugePage);
     void* block = nullptr;
     if (::posix_memalign(&block, kHugePage, rounded) != 0 || !block) return nullptr;
-    AdviseHugePages(block, rounded);
+    AdviseHugePages(block, size);
     return static_cast<unsigned char*>(block);
 }
 

@@ -46,7 +46,10 @@ inline constexpr std::size_t ZYNMaxImageBytes = 0x7FFFFFFFu;
 // reuse) when its last buffer is released: keeping one level of a released
 // texture keeps the whole texture's block.
 //
-// Scopes nest: the inner one carves until it closes.
+// Scopes nest: the inner one carves until it closes. A scope of fewer
+// bytes than a huge page opens no block, so the allocations inside it come
+// from the heap even within an outer scope (a scratch buffer that should
+// not stay in the texture's block).
 class ZYN_VIZ_API ZYNPixelBlockScope {
 public:
     explicit ZYNPixelBlockScope(std::size_t expectedBytes);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "DDSReaderTestSupport.h"
 
 using namespace ddstest;
@@ -63,6 +65,34 @@ TEST(DDSSurfaceMemory, ConvertedLevelsLeaveTheOthersIntact) {
     ASSERT_EQ(second->ChangeFormat(F::RGB), 0);
     EXPECT_EQ(PixelsOf(cube->GetFace(ZYNViz_CubeMap::PositiveY)), before);
     EXPECT_EQ(PixelsOf(second).size(), std::size_t(side) * side * 3);
+}
+
+// A file whose pixels change size on conversion is read through a scratch
+// buffer; that buffer goes when the load ends instead of staying in the
+// texture's block for as long as the texture lives.
+TEST(DDSSurfaceMemory, ScratchOfAFileLoadStaysOutOfTheBlock) {
+    const std::size_t limit = ZYNGetPixelPoolLimit();
+    ZYNTrimPixelPool();
+    ZYNSetPixelPoolLimit(std::size_t(256) << 20);
+    const std::uint32_t side = 2048, levels = 3;
+    DDSTestData data;
+    data.header.dwSize = 124;
+    data.header.dwFlags = DDSD_REQUIRED;
+    data.header.dwWidth = side;
+    data.header.dwHeight = side;
+    data.header.ddspf = {32, DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
+    data.header.dwCaps = DDSCAPS_TEXTURE;
+    data.MipMapped(levels);
+    for (std::uint32_t l = 0, w = side; l < levels; ++l, w /= 2) data.Surface(Pattern(w * w * 2, 7 + l));
+    const std::string path = ScratchPath("rgb565.dds");
+    ASSERT_TRUE(data.WriteFile(path));
+    TexturePtr texture(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1));
+    std::remove(path.c_str());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_GE(ZYNGetPixelPoolBytes(), std::size_t(side) * side * 2) << "the level-0 scratch was released";
+    texture.reset();
+    ZYNTrimPixelPool();
+    ZYNSetPixelPoolLimit(limit);
 }
 
 }  // namespace

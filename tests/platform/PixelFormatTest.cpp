@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZYNThreads.h"
 #include "ZYNViz.h"
 
 namespace {
@@ -297,6 +298,36 @@ TEST(BlockDecode, IdenticalToSquishOnRandomBlocksOfAnySize) {
                 decoded->Release();
                 image->Release();
             }
+}
+
+// A large surface is decoded on as many threads as the setting allows, and
+// a very large one streamed to memory; the bytes are the same for any
+// thread count, and libsquish's.
+TEST(BlockDecode, SameBytesForAnyThreadCountAndSize) {
+    struct Case {
+        int width, height;
+        std::vector<int> threads;
+    } cases[] = {
+        {1030, 515, {1, 2, 3, 8}},  // over 1 MiB of RGBA, partial blocks at both edges
+        {2048, 2048, {1, 3}},       // 16 MiB of RGBA: streamed
+    };
+    for (const Case& c : cases)
+        for (F format : {F::DXT1, F::DXT5}) {
+            const Bytes blocks = RandomBytes(ZYNPixelImage::ComputePixelBufferSize(c.width, c.height, format), 77);
+            const Bytes expected = SquishDecode(blocks, c.width, c.height, format, F::RGBA);
+            for (int threads : c.threads) {
+                ZYNSetThreadCount(threads);
+                ZYNPixelImage* image = MakeImage(c.width, c.height, format, blocks);
+                image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+                ZYNPixelImage* decoded = image->Duplicate(F::RGBA);
+                ASSERT_NE(decoded, nullptr);
+                EXPECT_TRUE(PixelsOf(decoded) == expected)
+                    << int(format) << " " << c.width << "x" << c.height << " with " << threads << " threads";
+                decoded->Release();
+                image->Release();
+            }
+        }
+    ZYNSetThreadCount(1);
 }
 
 TEST(BlockDecode, ToLuminanceAndBWGoesThroughRGBA) {

@@ -81,9 +81,10 @@ TEST_F(PixelPool, BlockGoesWithItsLastBuffer) {
 }
 
 // Kept blocks go to requests that fit them closely, within the limit, oldest
-// first out; a limit of 0 keeps nothing.
+// first out; a limit of 0 keeps nothing. (A heap block may be somewhat
+// larger than asked, so the limits here come from what is kept.)
 TEST_F(PixelPool, KeepsWithinItsLimitAndHandsOutWhatFits) {
-    ZYNSetPixelPoolLimit(10 * kMiB);
+    ZYNSetPixelPoolLimit(256 * kMiB);
     unsigned char* first = ZYNAllocatePixels(4 * kMiB);
     unsigned char* second = ZYNAllocatePixels(4 * kMiB);
     unsigned char* third = ZYNAllocatePixels(4 * kMiB);
@@ -91,12 +92,15 @@ TEST_F(PixelPool, KeepsWithinItsLimitAndHandsOutWhatFits) {
     std::memset(first, 7, 4 * kMiB);
     ZYNFreePixels(first);
     ZYNFreePixels(second);
-    EXPECT_GE(ZYNGetPixelPoolBytes(), 8 * kMiB);
     ZYNFreePixels(third);
-    EXPECT_LE(ZYNGetPixelPoolBytes(), 10 * kMiB) << "the oldest went";
+    const std::size_t kept = ZYNGetPixelPoolBytes();
+    EXPECT_GE(kept, 12 * kMiB);
+    ZYNSetPixelPoolLimit(kept - 1);
+    EXPECT_LE(ZYNGetPixelPoolBytes(), kept - 1) << "the oldest went";
+    EXPECT_GE(ZYNGetPixelPoolBytes(), 4 * kMiB) << "the newer ones stayed";
 
     unsigned char* small = ZYNAllocatePixels(64 * 1024);
-    EXPECT_NE(small, second) << "a small request does not take a large block";
+    EXPECT_NE(small, third) << "a small request does not take a large block";
     ZYNFreePixels(small);
     unsigned char* fit = ZYNAllocatePixels(4 * kMiB - 100);
     EXPECT_TRUE(fit == second || fit == third) << "a kept block of the size is handed out";
