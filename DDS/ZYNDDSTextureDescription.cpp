@@ -174,7 +174,7 @@ int DX10Description(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYN
     d.format = FindDDSFormat(row->fileFormat);
     d.bitCount = row->bitCount;
     for (int i = 0; i < 4; ++i) d.masks[i] = row->masks[i];
-    d.colourSpace = row->sRGB ? ZYNDDSColourSpace::SRGB : ZYNDDSColourSpace::Linear;
+    d.colourSpace = row->sRGB ? ZYNColourSpace::SRGB : ZYNColourSpace::Linear;
 
     // arraySize 0 is what some shipped files hold for a single texture.
     d.arraySize = x.arraySize ? x.arraySize : 1;
@@ -349,7 +349,7 @@ ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& d) {
         h.ddspf = ZYNDDSPixelFormat{ZYNDDSSizes::PixelFormat, DDPF_FOURCC, DDS_FOURCC_DX10, 0, 0, 0, 0, 0};
         h.hasDX10 = true;
         const ZYNDXGIFormat dxgi =
-            d.colourSpace == ZYNDDSColourSpace::SRGB && d.format->dxgiSRGB != ZYNDXGIFormat::Unknown ? d.format->dxgiSRGB
+            d.colourSpace == ZYNColourSpace::SRGB && d.format->dxgiSRGB != ZYNDXGIFormat::Unknown ? d.format->dxgiSRGB
                                                                                                  : d.format->dxgi;
         h.dx10.dxgiFormat = static_cast<std::uint32_t>(dxgi);
         h.dx10.resourceDimension = volume ? DDS_DIMENSION_TEXTURE3D : DDS_DIMENSION_TEXTURE2D;

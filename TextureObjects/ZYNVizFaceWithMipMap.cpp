@@ -74,14 +74,14 @@ ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizFaceWithMipMap(Width, Height, Orientation, format);
     if (copy == nullptr) return nullptr;
     ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate() {
     auto* copy = new ZYNVizFaceWithMipMap(Width, Height, Orientation, Format);
     if (copy == nullptr) return nullptr;
     ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 // The levels are converted; the full-size base image is left as it is.

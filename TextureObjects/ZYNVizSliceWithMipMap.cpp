@@ -63,14 +63,14 @@ ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizSliceWithMipMap(Width, Height, format);
     if (copy == nullptr) return nullptr;
     ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate() {
     auto* copy = new ZYNVizSliceWithMipMap(Width, Height, Format);
     if (copy == nullptr) return nullptr;
     ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 // The levels are converted; the empty base slice is left as it is.

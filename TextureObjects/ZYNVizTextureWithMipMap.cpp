@@ -62,14 +62,14 @@ ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate(ZYNPixelImageFormat format) {
     auto* copy = new ZYNVizTextureWithMipMap(Width, Height, format);
     if (copy == nullptr) return nullptr;
     ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, &format);
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate() {
     auto* copy = new ZYNVizTextureWithMipMap(Width, Height, Format);
     if (copy == nullptr) return nullptr;
     ZYNVizMipMapChain(copy->MipMapList, copy->Width, copy->Height, copy->Format).DuplicateFrom(MipMapList, nullptr);
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 int ZYNVizTextureWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {

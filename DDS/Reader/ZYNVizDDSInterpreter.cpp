@@ -465,6 +465,7 @@ int ZYNVizDDSInterpreter::BuildSimple(ZYNTexturePixelImage*& texture) {
             if (!raw || !ConvertSurface(level, raw, pixels)) return 0;
         }
     }
+    image->SetColourSpace(d.colourSpace);
     texture = image.release();
     return 1;
 }
@@ -502,6 +503,8 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             break;
     }
     if (!built) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for a %u x %u texture", d.width, d.height);
+    // The texture and every image in it say whether their pixels are sRGB.
+    built->SetColourSpace(d.colourSpace);
 
     // The slices of a mip-mapped volume exist, empty, before the first
     // surface; the source is known by now to hold all their levels.
@@ -509,6 +512,7 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
         for (std::uint32_t i = 0; i < d.slices; ++i) {
             HeldReference<ZYNVizSliceWithMipMap> slice(new ZYNVizSliceWithMipMap(w, h, format));
             if (!slice) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", i + 1);
+            slice->SetColourSpace(d.colourSpace);
             volumeMipMapped->AddSlice(slice.get());
         }
     }
@@ -522,6 +526,7 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             // Attached before its levels, which it then receives one by one.
             face.reset(new ZYNVizFaceWithMipMap(w, h, orientation, format));
             if (!face) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", surface.face);
+            face->SetColourSpace(d.colourSpace);
             cubeMipMapped->AddFace(face.get());
         }
         PixelBuffer pixels = ReadPixels(surface);
@@ -531,17 +536,20 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
                 NewImageOver<ZYNVizFacePixelImage>(pixels, w, h, orientation, format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", surface.face);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            image->SetColourSpace(d.colourSpace);
             cube->AddFace(image.get());
         } else if (volume) {
             HeldReference<ZYNVizSlicePixelImage> image(NewImageOver<ZYNVizSlicePixelImage>(pixels, w, h, format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", surface.slice + 1);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            image->SetColourSpace(d.colourSpace);
             volume->AddSlice(image.get());
         } else {
             HeldReference<ZYNVizMipMapPixelImage> image(NewImageOver<ZYNVizMipMapPixelImage>(
                 pixels, static_cast<int>(surface.width), static_cast<int>(surface.height), format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for level %u", surface.level);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            image->SetColourSpace(d.colourSpace);
             if (mipmapped) {
                 mipmapped->AddMipMap(image.get());
             } else if (face) {
