@@ -109,36 +109,40 @@ void ZYNVizDDSInterpreter::UseBuffer(const unsigned char* buffer, std::uint32_t 
     m_source.SetBuffer(buffer, size);
 }
 
-ZYNTexturePixelImage* ZYNVizDDSInterpreter::ReadFromFile(const ZYNUnicodeString& path) {
+int ZYNVizDDSInterpreter::OpenPath(const ZYNUnicodeString& path) {
     ZYNUnicodeString expanded(path);
-    if (expanded.GetLengthInChar() <= 0) {
-        Refuse(ZYNVizDDSReadError::EmptyPath, "the path is empty");
-        return nullptr;
-    }
+    if (expanded.GetLengthInChar() <= 0) return Refuse(ZYNVizDDSReadError::EmptyPath, "the path is empty");
     ZYNExpandString(expanded);
     ZYNUnicodeString* resolved = nullptr;
     ZYNGetRealPath(expanded, resolved, 0);
     m_resolvedPath.reset(resolved);
-    if (!m_resolvedPath || m_resolvedPath->GetLengthInChar() == 0) {
-        Fail(ZYNVizDDSReadError::UnresolvedPath, "the path \"%s\" does not resolve", expanded.CastToCharPtr());
-        return nullptr;
-    }
-    if (ZYNFileAccess(*m_resolvedPath, 0, 0) < 0) {
-        Fail(ZYNVizDDSReadError::FileMissing, "there is no file \"%s\"", m_resolvedPath->CastToCharPtr());
-        return nullptr;
-    }
-    if (ZYNFileAccess(*m_resolvedPath, 4, 0) < 0) {
-        Fail(ZYNVizDDSReadError::FileUnreadable, "the file \"%s\" cannot be read", m_resolvedPath->CastToCharPtr());
-        return nullptr;
-    }
-    if (!m_source.OpenFile(*m_resolvedPath)) {
-        Fail(ZYNVizDDSReadError::FileNotOpened, "the file \"%s\" cannot be opened", m_resolvedPath->CastToCharPtr());
-        return nullptr;
-    }
+    if (!m_resolvedPath || m_resolvedPath->GetLengthInChar() == 0)
+        return Fail(ZYNVizDDSReadError::UnresolvedPath, "the path \"%s\" does not resolve", expanded.CastToCharPtr());
+    if (ZYNFileAccess(*m_resolvedPath, 0, 0) < 0)
+        return Fail(ZYNVizDDSReadError::FileMissing, "there is no file \"%s\"", m_resolvedPath->CastToCharPtr());
+    if (ZYNFileAccess(*m_resolvedPath, 4, 0) < 0)
+        return Fail(ZYNVizDDSReadError::FileUnreadable, "the file \"%s\" cannot be read",
+                    m_resolvedPath->CastToCharPtr());
+    if (!m_source.OpenFile(*m_resolvedPath))
+        return Fail(ZYNVizDDSReadError::FileNotOpened, "the file \"%s\" cannot be opened",
+                    m_resolvedPath->CastToCharPtr());
+    m_fileBytes = m_source.Remaining();
+    return 1;
+}
+
+ZYNTexturePixelImage* ZYNVizDDSInterpreter::ReadFromFile(const ZYNUnicodeString& path) {
+    if (!OpenPath(path)) return nullptr;
     ZYNTexturePixelImage* texture = RunStages();
     // Closed whatever the outcome, so that others can use the file at once.
     m_source.Close();
     return texture;
+}
+
+int ZYNVizDDSInterpreter::InspectFile(const ZYNUnicodeString& path) {
+    if (!OpenPath(path)) return 0;
+    const int read = ReadMagic() && ReadHeader() && AnalyzeHeader();
+    m_source.Close();
+    return read;
 }
 
 ZYNTexturePixelImage* ZYNVizDDSInterpreter::RunStages() {

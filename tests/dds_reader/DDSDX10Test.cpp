@@ -62,7 +62,7 @@ TEST(DDSDX10, MappedFormatsReadAsTheLibrarysFormats) {
         Bytes bytes = data.ToBytes();
         TexturePtr again(reader->ReadFromBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
         EXPECT_EQ(reader->GetDescription().colourSpace,
-                  c.sRGB ? ZYNDDSColourSpace::SRGB : ZYNDDSColourSpace::Linear)
+                  c.sRGB ? ZYNColourSpace::SRGB : ZYNColourSpace::Linear)
             << c.name;
         reader->Release();
     }

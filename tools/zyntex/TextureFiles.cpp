@@ -154,6 +154,16 @@ bool LoadDDS(const std::string& path, Ref<ZYNTexturePixelImage>& texture, std::s
     return false;
 }
 
+bool InspectDDS(const std::string& path, ZYNDDSFileInfo& info, std::string& error) {
+    if (!CheckReadable(path, error)) return false;
+    LibraryPath libraryPath;
+    if (!libraryPath.Prepare(path, "dds", error)) return false;
+    char reason[kReasonCapacity] = {0};
+    if (InspectDDSFile(ZYNUnicodeString(libraryPath.Path().c_str()), &info, reason, kReasonCapacity)) return true;
+    error = path + ": does not load: " + (reason[0] ? reason : "the DDS reader refused it");
+    return false;
+}
+
 bool LoadMNG(const std::string& path, Ref<ZYNVizPixelImageAnimation>& animation, std::string& error) {
     if (!CheckReadable(path, error)) return false;
     LibraryPath libraryPath;

@@ -57,6 +57,9 @@ bool DiagnoseFile(FileKind kind, const std::string& path, bool& loads, std::stri
 
 // Saves through a temporary file renamed into place, so a failure leaves
 // no partial file.
+// What the file's header says (legacy or DX10 header, FourCC or DXGI
+// format, masks, colour space, file and level bytes).
+bool InspectDDS(const std::string& path, ZYNDDSFileInfo& info, std::string& error);
 // dx10: the DX10 extended header even where a legacy one would do.
 bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error, bool dx10 = false);
 // Pictures in a format PNG cannot hold are decoded first (DXT to RGB or
