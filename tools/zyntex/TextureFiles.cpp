@@ -237,6 +237,15 @@ bool SavePNG(ZYNPixelImage* image, const std::string& path, std::string& error) 
     return output.Commit(error);
 }
 
+// Why the writer would not store the texture, in the library's words.
+std::string WriterRefusal(ZYNTexturePixelImage* texture, const std::string& path, bool dx10) {
+    char reason[kReasonCapacity] = {0};
+    if (!DiagnoseDDSSave(texture, reason, kReasonCapacity) && reason[0])
+        return "cannot write " + path + ": " + reason;
+    if (dx10) return "cannot write " + path + " with a DX10 header: only L, RGBA and the DXT formats have one";
+    return "the DDS writer could not store this texture in " + path;
+}
+
 bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error, bool dx10) {
     ZYNDDSSaveOptions options;
     options.forceDX10 = dx10 ? 1 : 0;
@@ -246,7 +255,7 @@ bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string
     const std::string absolute = AbsolutePath(temporary);
     if (LibraryAcceptsPath(absolute, "dds")) {
         if (SaveTextureIntoDDSFileWithOptions(ZYNUnicodeString(absolute.c_str()), texture, &options) != S_OK) {
-            error = "the DDS writer could not store this texture in " + path;
+            error = WriterRefusal(texture, path, dx10);
             return false;
         }
         return output.Commit(error);
@@ -255,7 +264,7 @@ bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string
     unsigned char* bytes = nullptr;
     int size = 0;
     if (SaveTextureIntoDDSBufferWithOptions(texture, &bytes, &size, &options) != S_OK || !bytes || size <= 0) {
-        error = "the DDS writer could not store this texture in " + path;
+        error = WriterRefusal(texture, path, dx10);
         return false;
     }
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
