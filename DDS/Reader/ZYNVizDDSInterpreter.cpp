@@ -221,8 +221,13 @@ int ZYNVizDDSInterpreter::CheckSurfaceFormat() {
     const int channels = static_cast<int>(d.format->channels);
     std::uint32_t masks[4] = {d.masks[0], d.masks[1], d.masks[2], d.masks[3]};
     if (channels == 2) masks[1] = d.masks[3];
+    // A DX10 format's masks come from the table, where an empty one is a
+    // channel the format does not have (A8_UNORM's luminance).
+    unsigned absent = 0;
+    if (d.dx10)
+        for (int c = 0; c < channels; ++c) absent |= masks[c] == 0 ? 1u << c : 0u;
     int empty = -1;
-    switch (m_converter.Prepare(d.bitCount, masks, channels, empty)) {
+    switch (m_converter.Prepare(d.bitCount, masks, channels, empty, absent)) {
         case ZYNVizDDSPixelConverter::PrepareResult::UnsupportedBitCount:
             return Fail(ZYNVizDDSReadError::UnsupportedBitCount, "the pixels have %u bits, not 8, 16, 24 or 32",
                         d.bitCount);
