@@ -489,6 +489,17 @@ TEST_F(Zyntex, InfoShowsTheHeaderAndConvertTakesDXGINames) {
     EXPECT_EQ(srgb["colour_space"].String(), "sRGB");
     EXPECT_NE(Tool({"info", Path("srgb.dds")}).out.find("DXGI 78 BC3_UNORM_SRGB"), std::string::npos);
     EXPECT_EQ(Tool({"convert", Path("a.png"), "-o", Path("l.dds"), "--format", "L_SRGB"}).status, 2);
+
+    // A sloppy header loads, and check says what was assumed.
+    std::string bytes = ReadFile(Path("legacy.dds"));
+    bytes[8] = bytes[9] = bytes[10] = bytes[11] = 0;  // dwFlags 0
+    {
+        std::ofstream out(Path("sloppy.dds"), std::ios::binary);
+        out << bytes;
+    }
+    const Outcome checked = Tool({"check", Path("sloppy.dds")});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_NE(checked.out.find(": loads (assumed: the header flags 0x0"), std::string::npos) << checked.out;
 }
 
 const mngtest::Bytes kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};

@@ -285,7 +285,9 @@ int RunCheck(const Arguments& arguments) {
             writer.Key("loads").Bool(loads).Key("reason").String(reason).EndObject();
             object = writer.Text();
         } else if (loads) {
-            result.output = path + ": loads" + (reason.empty() ? "" : " (reading stopped early: " + reason + ")") + "\n";
+            // A DDS reason that loads says what a sloppy header left to assume.
+            const char* note = kind == FileKind::DDS ? " (assumed: " : " (reading stopped early: ";
+            result.output = path + ": loads" + (reason.empty() ? "" : note + reason + ")") + "\n";
         } else {
             result.output = path + ": does not load: " + reason + "\n";
         }
