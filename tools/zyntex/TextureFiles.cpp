@@ -65,9 +65,7 @@ bool LibraryAcceptsPath(const std::string& path, const char* extension) {
     std::string lower = ".", upper = ".";
     lower += extension;
     upper += Upper(extension);
-    std::size_t position = path.find(lower);
-    if (position == std::string::npos) position = path.find(upper);
-    return position != std::string::npos && position + 4 == path.size();
+    return ZYNPathHasExtension(ZYNUnicodeString(path.c_str()), lower.c_str(), upper.c_str()) != 0;
 }
 
 LibraryPath::~LibraryPath() {

@@ -15,8 +15,7 @@ FileKind KindOfPath(const std::string& path);
 const char* FileKindName(FileKind kind);
 
 // The library's file functions take paths ending in ".dds"/".mng" (or the
-// upper-case forms) with no earlier such text, and expand "$NAME" and a
-// leading "~". A path that would fail that test or be expanded is handed
+// upper-case forms), and expand "$NAME" and a leading "~". A path that would fail that test or be expanded is handed
 // over as a symbolic link with a plain name in a private temporary folder,
 // so that any file the shell can name loads, and only that file.
 class LibraryPath {
