@@ -43,6 +43,8 @@ constexpr ZYNDDSDXGIRow kDXGIRows[] = {
     {D::B8G8R8X8_UNORM, "B8G8R8X8_UNORM", FF::RGB, false, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0}},
     {D::B8G8R8X8_UNORM_SRGB, "B8G8R8X8_UNORM_SRGB", FF::RGB, true, 32, {0xFF0000u, 0xFF00u, 0xFFu, 0}},
     {D::R8_UNORM, "R8_UNORM", FF::L, false, 8, {0xFFu, 0, 0, 0}},
+    // Alpha only: luminance 0 and the value in the alpha channel.
+    {D::A8_UNORM, "A8_UNORM", FF::LA, false, 8, {0, 0, 0, 0xFFu}},
     {D::B5G6R5_UNORM, "B5G6R5_UNORM", FF::RGB, false, 16, {0xF800u, 0x07E0u, 0x001Fu, 0}},
     {D::B5G5R5A1_UNORM, "B5G5R5A1_UNORM", FF::RGBA, false, 16, {0x7C00u, 0x03E0u, 0x001Fu, 0x8000u}},
     {D::B4G4R4A4_UNORM, "B4G4R4A4_UNORM", FF::RGBA, false, 16, {0x0F00u, 0x00F0u, 0x000Fu, 0xF000u}},

@@ -22,11 +22,9 @@ enum class ZYNDDSRefusalCode : int {
     BadMagic,
     ShortHeader,          // the source ends inside the header
     HeaderSize,           // dwSize is not 124
-    HeaderFlags,          // DDSD_CAPS, DDSD_HEIGHT, DDSD_WIDTH or DDSD_PIXELFORMAT missing
     PixelFormatSize,      // ddspf.dwSize is not 32
     FourCCWithRGB,        // DDPF_FOURCC and DDPF_RGB both set
     NoBitCount,           // neither DDPF_FOURCC nor DDPF_RGB, and a bit count of 0
-    NoTextureCap,         // DDSCAPS_TEXTURE missing
     UnknownPixelFormat,   // none of DDPF_LUMINANCE, DDPF_RGB, DDPF_FOURCC
     ZeroPitch,
     ZeroLinearSize,

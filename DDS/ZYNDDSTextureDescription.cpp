@@ -37,9 +37,11 @@ void Assume(ZYNDDSTextureDescription& d, const char* format, ...) {
 // Level-0 pitch or block size of the legacy header: the header's own value
 // where its flags give one, else what the pixels need.
 // A pitch shorter than the row's pixels, or one holding the whole level's
-// bytes, is a writer's slip: the row's own bytes are taken instead. So is
-// a first block surface smaller than its blocks.
-int LegacySizes(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
+// bytes that the file does not hold as padded rows, is a writer's slip:
+// the row's own bytes are taken instead. So is a first block surface
+// smaller than its blocks.
+int LegacySizes(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal,
+                std::uint64_t sourceBytes) {
     if (header.dwFlags & DDSD_PITCH) d.pitch = header.dwPitchOrLinearSize;
     if (header.dwFlags & DDSD_LINEARSIZE) d.linearSize = header.dwPitchOrLinearSize;
     if (!IsDDSBlockFormat(*d.format)) {
@@ -53,9 +55,14 @@ int LegacySizes(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDSR
                    static_cast<unsigned long long>(d.pitch), d.width, static_cast<unsigned long long>(row));
             d.pitch = row;
         } else if (row != 0 && d.height > 1 && d.pitch == row * d.height) {
-            Assume(d, "the pitch of %llu bytes is the whole level's size; rows of %llu bytes were taken",
-                   static_cast<unsigned long long>(d.pitch), static_cast<unsigned long long>(row));
-            d.pitch = row;
+            std::uint64_t surfaces = 0;
+            std::uint64_t padded = 0;
+            CountDDSSurfaces(d, surfaces, padded);
+            if (padded > sourceBytes) {
+                Assume(d, "the pitch of %llu bytes is the whole level's size; rows of %llu bytes were taken",
+                       static_cast<unsigned long long>(d.pitch), static_cast<unsigned long long>(row));
+                d.pitch = row;
+            }
         }
     } else {
         const std::uint64_t needed = DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes);
@@ -174,7 +181,7 @@ int DX10Description(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYN
     d.format = FindDDSFormat(row->fileFormat);
     d.bitCount = row->bitCount;
     for (int i = 0; i < 4; ++i) d.masks[i] = row->masks[i];
-    d.colourSpace = row->sRGB ? ZYNDDSColourSpace::SRGB : ZYNDDSColourSpace::Linear;
+    d.colourSpace = row->sRGB ? ZYNColourSpace::SRGB : ZYNColourSpace::Linear;
 
     // arraySize 0 is what some shipped files hold for a single texture.
     d.arraySize = x.arraySize ? x.arraySize : 1;
@@ -247,8 +254,8 @@ int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, Z
         return refusal.Set(ZYNDDSRefusalCode::ImageTooLarge,
                            "the header says %u x %u pixels, more than an image can hold", d.width, d.height);
     if (!header.hasDX10) {
-        if (!LegacySizes(header, d, refusal)) return 0;
         LegacyKind(header, d);
+        if (!LegacySizes(header, d, refusal, sourceBytes)) return 0;
     }
     UnannouncedLevels(header, d, sourceBytes);
     return 1;
@@ -349,7 +356,7 @@ ZYNDDSHeader MakeDDSHeader(const ZYNDDSTextureDescription& d) {
         h.ddspf = ZYNDDSPixelFormat{ZYNDDSSizes::PixelFormat, DDPF_FOURCC, DDS_FOURCC_DX10, 0, 0, 0, 0, 0};
         h.hasDX10 = true;
         const ZYNDXGIFormat dxgi =
-            d.colourSpace == ZYNDDSColourSpace::SRGB && d.format->dxgiSRGB != ZYNDXGIFormat::Unknown ? d.format->dxgiSRGB
+            d.colourSpace == ZYNColourSpace::SRGB && d.format->dxgiSRGB != ZYNDXGIFormat::Unknown ? d.format->dxgiSRGB
                                                                                                  : d.format->dxgi;
         h.dx10.dxgiFormat = static_cast<std::uint32_t>(dxgi);
         h.dx10.resourceDimension = volume ? DDS_DIMENSION_TEXTURE3D : DDS_DIMENSION_TEXTURE2D;

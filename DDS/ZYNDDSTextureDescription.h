@@ -15,12 +15,6 @@
 
 class ZYNTexturePixelImage;
 
-enum class ZYNDDSColourSpace : int {
-    Unknown = 0,  // a legacy header does not say
-    Linear = 1,
-    SRGB = 2,
-};
-
 struct ZYNDDSTextureDescription {
     ZYNTexturePixelImageType kind = ZYNTexturePixelImageType::Simple;
     const ZYNDDSFormatRow* format = nullptr;
@@ -40,7 +34,8 @@ struct ZYNDDSTextureDescription {
     std::uint32_t levels = 0;  // as the header counts them; 0 or 1 for the kinds without mip-maps
     std::uint32_t slices = 0;  // volume kinds
     std::uint32_t arraySize = 1;
-    ZYNDDSColourSpace colourSpace = ZYNDDSColourSpace::Unknown;
+    // Unknown for a legacy header, which does not say.
+    ZYNColourSpace colourSpace = ZYNColourSpace::Unknown;
     bool dx10 = false;  // the file has (or is to have) the extended header
     // What the reader took for granted where the header left a field open
     // or contradicted its own sizes (sloppy writers); empty when nothing.

@@ -45,17 +45,20 @@ extern "C" ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTe
     const ZYNPixelImageFormat format = image->GetFormat();
     ZYNPixelImage* source = RepresentativeImage(image);
     if (source == nullptr) return nullptr;
+    ZYNPixelImage* flat = nullptr;
     switch (format) {
         case ZYNPixelImageFormat::L:
         case ZYNPixelImageFormat::LA:
         case ZYNPixelImageFormat::RGB:
         case ZYNPixelImageFormat::RGBA:
-        case ZYNPixelImageFormat::BW: return source->Duplicate();
-        case ZYNPixelImageFormat::DXT1: return source->Duplicate(ZYNPixelImageFormat::RGB);
+        case ZYNPixelImageFormat::BW: flat = source->Duplicate(); break;
+        case ZYNPixelImageFormat::DXT1: flat = source->Duplicate(ZYNPixelImageFormat::RGB); break;
         case ZYNPixelImageFormat::DXT1A:
         case ZYNPixelImageFormat::DXT3:
-        case ZYNPixelImageFormat::DXT5: return source->Duplicate(ZYNPixelImageFormat::RGBA);
+        case ZYNPixelImageFormat::DXT5: flat = source->Duplicate(ZYNPixelImageFormat::RGBA); break;
         case ZYNPixelImageFormat::Other: break;
     }
-    return nullptr;
+    // The flat image stands for the whole texture, whose colour space it keeps.
+    if (flat != nullptr) flat->SetColourSpace(image->GetColourSpace());
+    return flat;
 }

@@ -81,6 +81,23 @@ ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTexturePixelI
 // but kept frames answers 1 and says why it stopped in reason.
 ZYN_TEXOBJ_API int DiagnoseDDSFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
 ZYN_TEXOBJ_API int DiagnoseMNGFile(const ZYNUnicodeString& path, char* reason, int reasonSize);
+// What the header of a DDS file says, for tools that show it.
+struct ZYNDDSFileInfo {
+    int dx10 = 0;                 // 1: the DX10 extended header follows the legacy one
+    unsigned int fourCC = 0;      // the legacy FourCC ("DXT5", "DX10"), 0 for uncompressed pixels
+    unsigned int dxgiFormat = 0;  // DX10 only
+    char formatName[32] = {};     // the library's name ("DXT5", "RGBA") or, DX10, the DXGI name
+    unsigned int bitCount = 0;    // legacy uncompressed pixels: bits of a pixel and the channel masks,
+    unsigned int masks[4] = {};   // red (or luminance), green, blue, alpha
+    int colourSpace = 0;          // a ZYNColourSpace value
+    unsigned long long fileBytes = 0;
+    unsigned int levelCount = 0;  // levels of a chain; levelBytes holds the first 32
+    // Bytes of each level of one chain (one face), all its slices included.
+    unsigned long long levelBytes[32] = {};
+};
+// 1 when the file's header reads (info filled in); otherwise 0 with the
+// refusal in reason, as DiagnoseDDSFile gives it. No surface is read.
+ZYN_TEXOBJ_API int InspectDDSFile(const ZYNUnicodeString& path, ZYNDDSFileInfo* info, char* reason, int reasonSize);
 // The writer's counterpart: 1 when SaveTextureIntoDDSFile and
 // SaveTextureIntoDDSBuffer would take the texture (every level, face and
 // slice present and fitting); otherwise 0 with the first refusal in

@@ -205,6 +205,17 @@ bool DuplicateChildren(const List* source, const ZYNPixelImageFormat* convertTo,
 // A copy of an image through its copy constructor; null when the object or
 // its pixel buffer could not be allocated.
 template <class Image>
+Image* CopyImage(const Image& source);
+
+// A composite's duplicate (or null) with the colour space of its original:
+// the composite is built anew, not copied, so it is carried over here.
+template <class Composite>
+Composite* WithColourSpaceOf(const ZYNPixelImage& original, Composite* copy) {
+    if (copy != nullptr) copy->SetColourSpace(original.GetColourSpace());
+    return copy;
+}
+
+template <class Image>
 Image* CopyImage(const Image& source) {
     Image* copy = new Image(source);
     if (copy == nullptr) return nullptr;

@@ -95,10 +95,12 @@ ZYNVizCubicEnvMap* DuplicateMap(const ZYNListPtrZYNVizFacePixelImage* faces, int
 }  // namespace
 
 ZYNPixelImage* ZYNVizCubicEnvMap::Duplicate(ZYNPixelImageFormat format) {
-    return DuplicateMap(FaceList, Width, Height, format, &format);
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateMap(FaceList, Width, Height, format, &format));
 }
 
-ZYNPixelImage* ZYNVizCubicEnvMap::Duplicate() { return DuplicateMap(FaceList, Width, Height, Format, nullptr); }
+ZYNPixelImage* ZYNVizCubicEnvMap::Duplicate() {
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateMap(FaceList, Width, Height, Format, nullptr));
+}
 
 int ZYNVizCubicEnvMap::ChangeFormat(ZYNPixelImageFormat format) {
     if (format == Format) return 0;

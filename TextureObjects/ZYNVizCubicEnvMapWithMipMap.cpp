@@ -75,14 +75,14 @@ ZYNPixelImage* ZYNVizCubicEnvMapWithMipMap::Duplicate(ZYNPixelImageFormat format
     int width = 0;
     int height = 0;
     GetSize(width, height);
-    return DuplicateMap(FaceList, width, height, format, &format);
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateMap(FaceList, width, height, format, &format));
 }
 
 ZYNPixelImage* ZYNVizCubicEnvMapWithMipMap::Duplicate() {
     int width = 0;
     int height = 0;
     GetSize(width, height);
-    return DuplicateMap(FaceList, width, height, GetFormat(), nullptr);
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateMap(FaceList, width, height, GetFormat(), nullptr));
 }
 
 int ZYNVizCubicEnvMapWithMipMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {

@@ -78,7 +78,7 @@ ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
         copy->Release();
         return nullptr;
     }
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate() {
@@ -88,7 +88,7 @@ ZYNPixelImage* ZYNVizFaceWithMipMap::Duplicate() {
         copy->Release();
         return nullptr;
     }
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 // The levels are converted; the full-size base image is left as it is.

@@ -67,7 +67,7 @@ ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate(ZYNPixelImageFormat format) {
         copy->Release();
         return nullptr;
     }
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate() {
@@ -77,7 +77,7 @@ ZYNPixelImage* ZYNVizSliceWithMipMap::Duplicate() {
         copy->Release();
         return nullptr;
     }
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 // The levels are converted; the empty base slice is left as it is.

@@ -66,7 +66,7 @@ ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate(ZYNPixelImageFormat format) {
         copy->Release();
         return nullptr;
     }
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate() {
@@ -76,7 +76,7 @@ ZYNPixelImage* ZYNVizTextureWithMipMap::Duplicate() {
         copy->Release();
         return nullptr;
     }
-    return copy;
+    return ZYNVizComposite::WithColourSpaceOf(*this, copy);
 }
 
 int ZYNVizTextureWithMipMap::ChangeFormat(ZYNPixelImageFormat format) {

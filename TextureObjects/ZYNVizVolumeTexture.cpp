@@ -87,11 +87,11 @@ ZYNVizVolumeTexture* DuplicateVolume(const ZYNListPtrZYNVizSlicePixelImage* slic
 }  // namespace
 
 ZYNPixelImage* ZYNVizVolumeTexture::Duplicate(ZYNPixelImageFormat format) {
-    return DuplicateVolume(SliceList, Width, Height, format, &format);
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateVolume(SliceList, Width, Height, format, &format));
 }
 
 ZYNPixelImage* ZYNVizVolumeTexture::Duplicate() {
-    return DuplicateVolume(SliceList, Width, Height, Format, nullptr);
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateVolume(SliceList, Width, Height, Format, nullptr));
 }
 
 int ZYNVizVolumeTexture::ChangeFormat(ZYNPixelImageFormat format) {

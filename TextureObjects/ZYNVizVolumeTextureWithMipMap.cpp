@@ -78,14 +78,14 @@ ZYNPixelImage* ZYNVizVolumeTextureWithMipMap::Duplicate(ZYNPixelImageFormat form
     int width = 0;
     int height = 0;
     GetSize(width, height);
-    return DuplicateVolume(SliceList, width, height, format, &format);
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateVolume(SliceList, width, height, format, &format));
 }
 
 ZYNPixelImage* ZYNVizVolumeTextureWithMipMap::Duplicate() {
     int width = 0;
     int height = 0;
     GetSize(width, height);
-    return DuplicateVolume(SliceList, width, height, GetFormat(), nullptr);
+    return ZYNVizComposite::WithColourSpaceOf(*this, DuplicateVolume(SliceList, width, height, GetFormat(), nullptr));
 }
 
 int ZYNVizVolumeTextureWithMipMap::WriteToFile(const ZYNString& formatName, const ZYNString& path) {

@@ -110,36 +110,40 @@ void ZYNVizDDSInterpreter::UseBuffer(const unsigned char* buffer, std::uint32_t 
     m_source.SetBuffer(buffer, size);
 }
 
-ZYNTexturePixelImage* ZYNVizDDSInterpreter::ReadFromFile(const ZYNUnicodeString& path) {
+int ZYNVizDDSInterpreter::OpenPath(const ZYNUnicodeString& path) {
     ZYNUnicodeString expanded(path);
-    if (expanded.GetLengthInChar() <= 0) {
-        Refuse(ZYNVizDDSReadError::EmptyPath, "the path is empty");
-        return nullptr;
-    }
+    if (expanded.GetLengthInChar() <= 0) return Refuse(ZYNVizDDSReadError::EmptyPath, "the path is empty");
     ZYNExpandString(expanded);
     ZYNUnicodeString* resolved = nullptr;
     ZYNGetRealPath(expanded, resolved, 0);
     m_resolvedPath.reset(resolved);
-    if (!m_resolvedPath || m_resolvedPath->GetLengthInChar() == 0) {
-        Fail(ZYNVizDDSReadError::UnresolvedPath, "the path \"%s\" does not resolve", expanded.CastToCharPtr());
-        return nullptr;
-    }
-    if (ZYNFileAccess(*m_resolvedPath, 0, 0) < 0) {
-        Fail(ZYNVizDDSReadError::FileMissing, "there is no file \"%s\"", m_resolvedPath->CastToCharPtr());
-        return nullptr;
-    }
-    if (ZYNFileAccess(*m_resolvedPath, 4, 0) < 0) {
-        Fail(ZYNVizDDSReadError::FileUnreadable, "the file \"%s\" cannot be read", m_resolvedPath->CastToCharPtr());
-        return nullptr;
-    }
-    if (!m_source.OpenFile(*m_resolvedPath)) {
-        Fail(ZYNVizDDSReadError::FileNotOpened, "the file \"%s\" cannot be opened", m_resolvedPath->CastToCharPtr());
-        return nullptr;
-    }
+    if (!m_resolvedPath || m_resolvedPath->GetLengthInChar() == 0)
+        return Fail(ZYNVizDDSReadError::UnresolvedPath, "the path \"%s\" does not resolve", expanded.CastToCharPtr());
+    if (ZYNFileAccess(*m_resolvedPath, 0, 0) < 0)
+        return Fail(ZYNVizDDSReadError::FileMissing, "there is no file \"%s\"", m_resolvedPath->CastToCharPtr());
+    if (ZYNFileAccess(*m_resolvedPath, 4, 0) < 0)
+        return Fail(ZYNVizDDSReadError::FileUnreadable, "the file \"%s\" cannot be read",
+                    m_resolvedPath->CastToCharPtr());
+    if (!m_source.OpenFile(*m_resolvedPath))
+        return Fail(ZYNVizDDSReadError::FileNotOpened, "the file \"%s\" cannot be opened",
+                    m_resolvedPath->CastToCharPtr());
+    m_fileBytes = m_source.Remaining();
+    return 1;
+}
+
+ZYNTexturePixelImage* ZYNVizDDSInterpreter::ReadFromFile(const ZYNUnicodeString& path) {
+    if (!OpenPath(path)) return nullptr;
     ZYNTexturePixelImage* texture = RunStages();
     // Closed whatever the outcome, so that others can use the file at once.
     m_source.Close();
     return texture;
+}
+
+int ZYNVizDDSInterpreter::InspectFile(const ZYNUnicodeString& path) {
+    if (!OpenPath(path)) return 0;
+    const int read = ReadMagic() && ReadHeader() && AnalyzeHeader();
+    m_source.Close();
+    return read;
 }
 
 ZYNTexturePixelImage* ZYNVizDDSInterpreter::RunStages() {
@@ -218,8 +222,13 @@ int ZYNVizDDSInterpreter::CheckSurfaceFormat() {
     const int channels = static_cast<int>(d.format->channels);
     std::uint32_t masks[4] = {d.masks[0], d.masks[1], d.masks[2], d.masks[3]};
     if (channels == 2) masks[1] = d.masks[3];
+    // A DX10 format's masks come from the table, where an empty one is a
+    // channel the format does not have (A8_UNORM's luminance).
+    unsigned absent = 0;
+    if (d.dx10)
+        for (int c = 0; c < channels; ++c) absent |= masks[c] == 0 ? 1u << c : 0u;
     int empty = -1;
-    switch (m_converter.Prepare(d.bitCount, masks, channels, empty)) {
+    switch (m_converter.Prepare(d.bitCount, masks, channels, empty, absent)) {
         case ZYNVizDDSPixelConverter::PrepareResult::UnsupportedBitCount:
             return Fail(ZYNVizDDSReadError::UnsupportedBitCount, "the pixels have %u bits, not 8, 16, 24 or 32",
                         d.bitCount);
@@ -470,6 +479,7 @@ int ZYNVizDDSInterpreter::BuildSimple(ZYNTexturePixelImage*& texture) {
             if (!raw || !ConvertSurface(level, raw, pixels)) return 0;
         }
     }
+    image->SetColourSpace(d.colourSpace);
     texture = image.release();
     return 1;
 }
@@ -507,6 +517,8 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             break;
     }
     if (!built) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for a %u x %u texture", d.width, d.height);
+    // The texture and every image in it say whether their pixels are sRGB.
+    built->SetColourSpace(d.colourSpace);
 
     // The slices of a mip-mapped volume exist, empty, before the first
     // surface; the source is known by now to hold all their levels.
@@ -514,6 +526,7 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
         for (std::uint32_t i = 0; i < d.slices; ++i) {
             HeldReference<ZYNVizSliceWithMipMap> slice(new ZYNVizSliceWithMipMap(w, h, format));
             if (!slice) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", i + 1);
+            slice->SetColourSpace(d.colourSpace);
             volumeMipMapped->AddSlice(slice.get());
             if (!ZYNVizComposite::HoldsLast(volumeMipMapped->GetSliceList(), slice.get()))
                 return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold slice %u", i + 1);
@@ -529,6 +542,7 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             // Attached before its levels, which it then receives one by one.
             face.reset(new ZYNVizFaceWithMipMap(w, h, orientation, format));
             if (!face) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", surface.face);
+            face->SetColourSpace(d.colourSpace);
             cubeMipMapped->AddFace(face.get());
             if (!ZYNVizComposite::HoldsLast(cubeMipMapped->GetFaceList(), face.get()))
                 return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold cube face %u", surface.face);
@@ -540,6 +554,7 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
                 NewImageOver<ZYNVizFacePixelImage>(pixels, w, h, orientation, format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for cube face %u", surface.face);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            image->SetColourSpace(d.colourSpace);
             cube->AddFace(image.get());
             if (!ZYNVizComposite::HoldsLast(cube->GetFaceList(), image.get()))
                 return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold cube face %u", surface.face);
@@ -547,6 +562,7 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
             HeldReference<ZYNVizSlicePixelImage> image(NewImageOver<ZYNVizSlicePixelImage>(pixels, w, h, format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for slice %u", surface.slice + 1);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            image->SetColourSpace(d.colourSpace);
             volume->AddSlice(image.get());
             if (!ZYNVizComposite::HoldsLast(volume->GetSliceList(), image.get()))
                 return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold slice %u", surface.slice + 1);
@@ -555,6 +571,7 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
                 pixels, static_cast<int>(surface.width), static_cast<int>(surface.height), format));
             if (!image) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for level %u", surface.level);
             if (blocks) image->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            image->SetColourSpace(d.colourSpace);
             // A level the chain could not hold (memory short) fails the load:
             // a texture missing a surface is never handed out.
             const ZYNListPtrZYNVizMipMapPixelImage* chainList = nullptr;

@@ -36,6 +36,10 @@ public:
     // The texture, with one reference for the caller, or null.
     ZYNTexturePixelImage* ReadFromFile(const ZYNUnicodeString& path);
     ZYNTexturePixelImage* ReadFromBuffer(const unsigned char* buffer, std::uint32_t size);
+    // Reads and analyses the header of a file, and no surface; 1 on success.
+    // GetFileBytes then tells the file's length.
+    int InspectFile(const ZYNUnicodeString& path);
+    std::uint64_t GetFileBytes() const { return m_fileBytes; }
 
     // Points the interpreter at a caller's buffer without running anything:
     // the stages below then read it.
@@ -92,6 +96,8 @@ private:
     using LevelShape = ZYNDDSSurface;
 
     ZYNTexturePixelImage* RunStages();
+    // Expands, resolves, checks and opens the path; 1 when the file is open.
+    int OpenPath(const ZYNUnicodeString& path);
     int Fail(ZYNVizDDSReadError error, const char* format, ...) __attribute__((format(printf, 3, 4)));
     const char* SourceNoun() const;
 
@@ -138,6 +144,7 @@ private:
     std::uint32_t m_scratchSize = 0;
 
     ZYNDDSRefusal m_refusal;
+    std::uint64_t m_fileBytes = 0;
 
     static std::atomic<ZYNMetaClass*> meta_object;
 };

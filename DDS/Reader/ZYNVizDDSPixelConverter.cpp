@@ -188,7 +188,8 @@ int ZYNVizDDSPixelConverter::ExtractChannel(std::uint32_t value, std::uint32_t m
 
 ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uint32_t bitCount,
                                                                        const std::uint32_t* masks,
-                                                                       int channelCount, int& emptyChannel) {
+                                                                       int channelCount, int& emptyChannel,
+                                                                       unsigned absentAllowed) {
     m_row = nullptr;
     m_channelCount = 0;
     emptyChannel = -1;
@@ -208,6 +209,16 @@ ZYNVizDDSPixelConverter::PrepareResult ZYNVizDDSPixelConverter::Prepare(std::uin
         channel.mask = masks[c] & allOnes;
         std::uint32_t maximum = 0;
         ExtractChannel(allOnes, channel.mask, maximum);
+        if (maximum == 0 && channel.mask == 0 && (absentAllowed >> c) & 1u) {
+            // No bits: every value is 0, through a table of one entry (and a
+            // maximum that divides safely where channels are scaled).
+            channel.shift = 0;
+            channel.maximum = 1;
+            channel.byteOffset = -1;
+            wholeBytes = false;
+            m_table[c][0] = 0;
+            continue;
+        }
         if (maximum == 0) {
             emptyChannel = c;
             return PrepareResult::EmptyChannel;

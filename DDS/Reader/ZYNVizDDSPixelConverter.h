@@ -26,9 +26,11 @@ public:
     static constexpr int MaxChannels = 4;
 
     // masks in output order (L; L, A; R, G, B; R, G, B, A). On EmptyChannel,
-    // emptyChannel receives the index of the first such mask.
+    // emptyChannel receives the index of the first such mask. Bit c of
+    // absentAllowed lets channel c have no bits at all: it then reads as 0
+    // (the luminance of an alpha-only format).
     PrepareResult Prepare(std::uint32_t bitCount, const std::uint32_t* masks, int channelCount,
-                          int& emptyChannel);
+                          int& emptyChannel, unsigned absentAllowed = 0);
 
     // Bytes of one source pixel and one output pixel of the prepared plan.
     std::uint32_t SourceBytesPerPixel() const { return m_sourceBytes; }

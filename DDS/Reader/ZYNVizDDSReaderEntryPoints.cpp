@@ -6,6 +6,8 @@
 #include "ZYNFile.h"
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizDDSInterpreter.h"
+#include "ZYNDDSFormatTable.h"
+#include "ZYNDDSSurfaceIterator.h"
 #include "ZYNVizDDSLayout.h"
 
 namespace {
@@ -64,6 +66,54 @@ ZYN_TEXOBJ_API int DiagnoseDDSFile(const ZYNUnicodeString& path, char* reason, i
     if (!texture) return 0;
     texture->Release();
     return 1;
+}
+
+ZYN_TEXOBJ_API int InspectDDSFile(const ZYNUnicodeString& path, ZYNDDSFileInfo* info, char* reason,
+                                  int reasonSize) {
+    WriteReason("", reason, reasonSize);
+    if (!info) return 0;
+    *info = ZYNDDSFileInfo{};
+    if (!HasDDSExtension(path, reason, reasonSize)) return 0;
+    ZYNVizDDSInterpreter* interpreter = new ZYNVizDDSInterpreter();
+    if (!interpreter) {
+        WriteReason("there is no memory for the reader", reason, reasonSize);
+        return 0;
+    }
+    const int read = interpreter->InspectFile(path);
+    if (read) {
+        const ZYNDDSHeader& header = interpreter->GetHeader();
+        const ZYNDDSTextureDescription& d = interpreter->GetDescription();
+        info->dx10 = header.hasDX10 ? 1 : 0;
+        info->fourCC = (header.ddspf.dwFlags & DDPF_FOURCC) ? header.ddspf.dwFourCC : 0;
+        info->dxgiFormat = header.hasDX10 ? header.dx10.dxgiFormat : 0;
+        const char* dxgiName = header.hasDX10 ? DXGIFormatName(header.dx10.dxgiFormat) : nullptr;
+        std::snprintf(info->formatName, sizeof info->formatName, "%s", dxgiName ? dxgiName : d.format->name);
+        if (!header.hasDX10 && !IsDDSBlockFormat(*d.format)) {
+            info->bitCount = header.ddspf.dwRGBBitCount;
+            info->masks[0] = header.ddspf.dwRBitMask;
+            info->masks[1] = header.ddspf.dwGBitMask;
+            info->masks[2] = header.ddspf.dwBBitMask;
+            info->masks[3] = header.ddspf.dwABitMask;
+        }
+        info->colourSpace = static_cast<int>(d.colourSpace);
+        info->fileBytes = interpreter->GetFileBytes();
+        info->levelCount = ZYNDDSSurfaceIterator::ChainLevels(d);
+        // One chain's levels by the iterator's own level shapes, in a number
+        // of steps bounded by the list, whatever the counts claim.
+        const std::uint32_t listed = sizeof info->levelBytes / sizeof info->levelBytes[0];
+        ZYNDDSSurface level = ZYNDDSSurfaceIterator::FirstLevel(d);
+        std::uint64_t slices = ZYNDDSSurfaceIterator::FirstLevelSlices(d);
+        for (std::uint32_t l = 0; l < info->levelCount && l < listed; ++l) {
+            // A header's claim may pass 64 bits: it saturates.
+            const std::uint64_t most = ~std::uint64_t{0};
+            info->levelBytes[l] = level.bytes && slices > most / level.bytes ? most : slices * level.bytes;
+            level = ZYNDDSSurfaceIterator::NextLevel(d, level);
+            slices = slices > 1 ? slices >> 1 : 1;
+        }
+    }
+    WriteReason(read ? interpreter->GetDescription().assumed : interpreter->GetReason(), reason, reasonSize);
+    interpreter->Release();
+    return read;
 }
 
 }  // extern "C"

@@ -191,7 +191,12 @@ int ZYNVizDDSGenerator::AnalyzeTexture() {
     m_pixelFormat = m_texture->GetFormat();
     if (!DescribeDDSTexture(m_texture, m_description, m_refusal)) return 0;
     // A legacy header describes every texture it can exactly, with the
-    // bytes older readers expect; the extended header only when asked.
+    // bytes older readers expect; the extended header when asked, and for
+    // sRGB pixels, which only a DXGI "_SRGB" format can say (L, LA and RGB
+    // have none and keep the legacy header).
+    m_description.colourSpace = m_texture->GetColourSpace();
+    if (m_description.colourSpace == ZYNColourSpace::SRGB && m_description.format->dxgiSRGB != ZYNDXGIFormat::Unknown)
+        m_description.dx10 = true;
     if (m_forceDX10) {
         if (m_description.format->dxgi == ZYNDXGIFormat::Unknown)
             return Refuse(ZYNDDSRefusalCode::UnwritableFormat,

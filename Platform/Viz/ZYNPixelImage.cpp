@@ -227,7 +227,8 @@ ZYNPixelImage::ZYNPixelImage(const ZYNPixelImage& other)
       m_lineProgression(other.m_lineProgression),
       m_readOnly(0),
       m_modifications(0),
-      m_knownBlack(other.m_knownBlack && m_pixels != nullptr) {}
+      m_knownBlack(other.m_knownBlack && m_pixels != nullptr),
+      m_colourSpace(other.m_colourSpace) {}
 
 ZYNPixelImage& ZYNPixelImage::operator=(const ZYNPixelImage& other) {
     if (this == &other) return *this;
@@ -246,6 +247,7 @@ ZYNPixelImage& ZYNPixelImage::operator=(const ZYNPixelImage& other) {
     m_lineProgression = other.m_lineProgression;
     m_readOnly = 0;
     m_knownBlack = other.m_knownBlack && m_pixels != nullptr;
+    m_colourSpace = other.m_colourSpace;
     return *this;
 }
 

@@ -125,6 +125,10 @@ public:
     virtual void SetImagePixelsModification();
     virtual void SetDXTnLineProgression(ZYNLineProgression progression);
     virtual ZYNLineProgression GetDXTnLineProgression() const;
+    // Whether the pixels are sRGB-encoded. Kept by copies, duplicates and
+    // format changes; not part of the stream record.
+    void SetColourSpace(ZYNColourSpace space) { m_colourSpace = space; }
+    ZYNColourSpace GetColourSpace() const { return m_colourSpace; }
 
     // Size in bytes of the pixel buffer the format needs for width x height;
     // 0 when that exceeds ZYNMaxImageBytes or a size is not positive.
@@ -173,6 +177,7 @@ private:
     // the (width, height, format) constructor, before any pixel was handed
     // out for writing or changed. ModifyColor then fills by rows.
     bool m_knownBlack;
+    ZYNColourSpace m_colourSpace = ZYNColourSpace::Unknown;
 
     static std::atomic<ZYNMetaClass*> meta_object;
 };

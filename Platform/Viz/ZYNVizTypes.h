@@ -40,6 +40,14 @@ enum class ZYNDeallocatePixels : int {
     KeptByGiver = 2,
 };
 
+// How the pixel values encode colour: unknown (a legacy DDS header or a PNG
+// does not say), linear, or sRGB-encoded (a DX10 "_SRGB" format).
+enum class ZYNColourSpace : int {
+    Unknown = 0,
+    Linear = 1,
+    SRGB = 2,
+};
+
 // Row order of block-compressed pixel data.
 enum class ZYNLineProgression : int {
     // The library's order: the DDS grid upside down, bottom block row first,

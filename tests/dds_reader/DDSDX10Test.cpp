@@ -39,6 +39,7 @@ TEST(DDSDX10, MappedFormatsReadAsTheLibrarysFormats) {
         {"B8G8R8X8_UNORM", 88, {10, 20, 30, 99, 50, 60, 70, 99}, F::RGB, {30, 20, 10, 70, 60, 50}, false},
         {"B8G8R8X8_UNORM_SRGB", 93, {10, 20, 30, 99, 50, 60, 70, 99}, F::RGB, {30, 20, 10, 70, 60, 50}, true},
         {"R8_UNORM", 61, {77, 200}, F::L, {77, 200}, false},
+        {"A8_UNORM", 65, {77, 200}, F::LA, {0, 77, 0, 200}, false},
         {"B5G6R5_UNORM", 85, {0x00, 0xF8, 0x1F, 0x00}, F::RGB, {255, 0, 0, 0, 0, 255}, false},
         {"B5G5R5A1_UNORM", 86, {0x1F, 0x80, 0x00, 0x7C}, F::RGBA, {0, 0, 255, 255, 255, 0, 0, 0}, false},
         {"B4G4R4A4_UNORM", 115, {0xF0, 0xF0, 0x0F, 0x0F}, F::RGBA, {0, 255, 0, 255, 255, 0, 255, 0}, false},
@@ -62,7 +63,7 @@ TEST(DDSDX10, MappedFormatsReadAsTheLibrarysFormats) {
         Bytes bytes = data.ToBytes();
         TexturePtr again(reader->ReadFromBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
         EXPECT_EQ(reader->GetDescription().colourSpace,
-                  c.sRGB ? ZYNDDSColourSpace::SRGB : ZYNDDSColourSpace::Linear)
+                  c.sRGB ? ZYNColourSpace::SRGB : ZYNColourSpace::Linear)
             << c.name;
         reader->Release();
     }
@@ -121,7 +122,6 @@ TEST(DDSDX10, UnknownFormatsAreNamed) {
     } cases[] = {
         {98, "DXGI format 98 (BC7_UNORM) is not supported"},
         {2, "DXGI format 2 (R32G32B32A32_FLOAT)"},
-        {65, "A8_UNORM"},
         {0, "DXGI format 0 (UNKNOWN)"},
         {1000, "DXGI format 1000 (not a DXGI format)"},
     };

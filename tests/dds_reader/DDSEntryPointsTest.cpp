@@ -240,3 +240,28 @@ TEST(DDSEntryPoints, DiagnosisNamesTheFirstFailedCheck) {
 }
 
 }  // namespace
+
+// Inspection reads the header only, and whatever counts the header claims
+// it answers in a few steps, the bytes saturated rather than wrapped.
+TEST(DDSEntryPoints, InspectionReadsTheHeaderOnly) {
+    DDSTestData huge(ZYNPixelImageFormat::RGBA, 0x7FFFFFFF, 0x7FFFFFFF);
+    huge.Volume(0xFFFFFFFFu).MipMapped(0xFFFFFFFFu);
+    huge.Counting(3);
+    const std::string path = ScratchPath("inspect.dds");
+    ASSERT_TRUE(huge.WriteFile(path));
+    ZYNDDSFileInfo info;
+    char reason[256];
+    ASSERT_EQ(InspectDDSFile(ZYNUnicodeString(path.c_str()), &info, reason, sizeof reason), 1) << reason;
+    EXPECT_EQ(info.dx10, 0);
+    EXPECT_STREQ(info.formatName, "RGBA");
+    EXPECT_EQ(info.bitCount, 32u);
+    EXPECT_EQ(info.fileBytes, 131u);
+    EXPECT_EQ(info.levelCount, 0xFFFFFFFFu);
+    EXPECT_EQ(info.levelBytes[0], ~0ull);
+    EXPECT_GT(info.levelBytes[31], 0u);
+    // The same file does not load: its surfaces are not there.
+    EXPECT_EQ(LoadFile(path), nullptr);
+    std::remove(path.c_str());
+    EXPECT_EQ(InspectDDSFile(ZYNUnicodeString("nothing.png"), &info, reason, sizeof reason), 0);
+    EXPECT_NE(std::string(reason).find(".png"), std::string::npos) << reason;
+}

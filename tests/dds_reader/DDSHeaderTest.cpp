@@ -165,6 +165,24 @@ TEST(DDSHeader, SloppyFlagsAndCapsLoad) {
     }
 }
 
+// A pitch of the whole level's size is padding when the file holds rows
+// that long, and a slip when it holds only the pixels.
+TEST(DDSHeader, APitchOfTheWholeLevelIsPaddingWhenTheFileHoldsIt) {
+    DDSTestData padded(ZYNPixelImageFormat::L, 3, 2);
+    padded.header.dwPitchOrLinearSize = 6;
+    padded.Surface({1, 2, 3, 0, 0, 0, 4, 5, 6, 0, 0, 0});
+    TexturePtr texture = LoadBuffer(padded);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(PixelsOf(texture.get()), (Bytes{4, 5, 6, 1, 2, 3}));  // bottom row first
+
+    DDSTestData tight(ZYNPixelImageFormat::L, 3, 2);
+    tight.header.dwPitchOrLinearSize = 6;
+    tight.Surface({1, 2, 3, 4, 5, 6});
+    texture = LoadBuffer(tight);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(PixelsOf(texture.get()), (Bytes{4, 5, 6, 1, 2, 3}));
+}
+
 // A mip count the caps do not announce is read when the file holds the
 // whole chain, and ignored when it does not.
 TEST(DDSHeader, UnannouncedLevelsThatTheFileHoldsAreRead) {

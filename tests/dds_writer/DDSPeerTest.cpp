@@ -59,6 +59,32 @@ TEST(DDSPeers, OpenImageIOReadsCubeMapsAndVolumes) {
     }
 }
 
+// Every class in every format OpenImageIO reads (it takes the legacy header
+// only), with the size and channel count of the texture.
+TEST(DDSPeers, OpenImageIOReadsEveryClassAndFormat) {
+    const std::string iinfo = FindProgram("iinfo");
+    if (iinfo.empty()) GTEST_SKIP() << "OpenImageIO's iinfo is not installed (apt-get install openimageio-tools)";
+    const Kind kinds[] = {Kind::Simple, Kind::MipMapped, Kind::CubeMap, Kind::CubeMapMipMapped, Kind::Volume,
+                          Kind::VolumeMipMapped};
+    const struct {
+        F format;
+        int channels;
+    } formats[] = {{F::L, 1}, {F::LA, 2}, {F::RGB, 3}, {F::RGBA, 4}, {F::DXT1, 4}, {F::DXT3, 4}, {F::DXT5, 4}};
+    for (Kind kind : kinds)
+        for (const auto& f : formats) {
+            const std::string name = "oiio_" + std::to_string(static_cast<int>(kind)) + "_" +
+                                     std::to_string(static_cast<int>(f.format));
+            const PeerCase c{name.c_str(), {kind, f.format, 8, 8, 4, 4}};
+            const std::string path = SaveScratch(c);
+            ASSERT_FALSE(path.empty()) << name;
+            const peertest::PeerOutcome outcome = RunPeer(iinfo, Quoted(path));
+            EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.output;
+            EXPECT_NE(outcome.output.find(std::to_string(f.channels) + " channel"), std::string::npos)
+                << name << ": " << outcome.output;
+            std::remove(path.c_str());
+        }
+}
+
 namespace {
 
 // The memory rows of an image (bottom row first) in picture order, as

@@ -487,6 +487,45 @@ TEST_F(Zyntex, ConvertWithDX10WritesTheExtendedHeader) {
     EXPECT_FALSE(Exists(Path("rgb.dds")));
 }
 
+// info shows what the header says; the DXGI-style names and _SRGB pick the
+// formats and the colour space.
+TEST_F(Zyntex, InfoShowsTheHeaderAndConvertTakesDXGINames) {
+    MakePNG(Path("a.png"), 8, 4, ZYNPixelImageFormat::RGBA, Pattern);
+    ASSERT_EQ(Tool({"convert", Path("a.png"), "-o", Path("legacy.dds"), "--mipmaps"}).status, 0);
+    const Json legacy = ParseJson(Tool({"info", "--json", Path("legacy.dds")}).out)[0];
+    EXPECT_EQ(legacy["header"].String(), "legacy");
+    EXPECT_EQ(legacy["fourcc"].String(), "");
+    EXPECT_EQ(legacy["bit_count"].Number(), 32);
+    EXPECT_EQ(legacy["masks"][3].Number(), 0xFF000000u);
+    EXPECT_EQ(legacy["colour_space"].String(), "unknown");
+    EXPECT_EQ(legacy["file_bytes"].Number(), 128 + 4 * (32 + 8 + 2 + 1));
+    ASSERT_EQ(legacy["level_bytes"].Size(), 4u);
+    EXPECT_EQ(legacy["level_bytes"][0].Number(), 128);
+    EXPECT_EQ(legacy["level_bytes"][3].Number(), 4);
+
+    const Outcome converted = Tool({"convert", Path("a.png"), "-o", Path("srgb.dds"), "--format", "bc3_srgb"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const Json srgb = ParseJson(Tool({"info", "--json", Path("srgb.dds")}).out)[0];
+    EXPECT_EQ(srgb["format"].String(), "DXT5");
+    EXPECT_EQ(srgb["header"].String(), "DX10");
+    EXPECT_EQ(srgb["fourcc"].String(), "DX10");
+    EXPECT_EQ(srgb["dxgi_name"].String(), "BC3_UNORM_SRGB");
+    EXPECT_EQ(srgb["colour_space"].String(), "sRGB");
+    EXPECT_NE(Tool({"info", Path("srgb.dds")}).out.find("DXGI 78 BC3_UNORM_SRGB"), std::string::npos);
+    EXPECT_EQ(Tool({"convert", Path("a.png"), "-o", Path("l.dds"), "--format", "L_SRGB"}).status, 2);
+
+    // A sloppy header loads, and check says what was assumed.
+    std::string bytes = ReadFile(Path("legacy.dds"));
+    bytes[8] = bytes[9] = bytes[10] = bytes[11] = 0;  // dwFlags 0
+    {
+        std::ofstream out(Path("sloppy.dds"), std::ios::binary);
+        out << bytes;
+    }
+    const Outcome checked = Tool({"check", Path("sloppy.dds")});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_NE(checked.out.find(": loads (assumed: the header flags 0x0"), std::string::npos) << checked.out;
+}
+
 const mngtest::Bytes kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
 
 TEST_F(Zyntex, CubeMapFromSixFacesShowsAsACross) {

@@ -1,5 +1,7 @@
 // convert, cube and volume: pictures into textures and back.
 
+#include <strings.h>
+
 #include <optional>
 
 #include "Batch.h"
@@ -22,27 +24,43 @@ struct ConvertOptions {
     std::optional<ZYNPixelImageFormat> format;
     bool mipmaps = false;
     bool dx10 = false;
+    bool sRGB = false;  // a "_SRGB" format name: the pixels are sRGB-encoded
     std::optional<unsigned int> level;
     std::optional<int> face;
     std::optional<unsigned int> slice;
     BuildOptions build;
 };
 
-bool ParseFormatOption(const Arguments& arguments, std::optional<ZYNPixelImageFormat>& format) {
+// A name ending in "_SRGB" (RGBA, DXT1, DXT3, DXT5, BC1 to BC3) marks the
+// pixels sRGB-encoded, which the DDS file then says with a DX10 header.
+bool ParseFormatOption(const Arguments& arguments, std::optional<ZYNPixelImageFormat>& format, bool& sRGB) {
     const auto value = arguments.Value("format");
     if (!value) return true;
+    std::string name = *value;
+    const std::string suffix = "_srgb";
+    sRGB = name.size() > suffix.size() && strcasecmp(name.c_str() + name.size() - suffix.size(), "_SRGB") == 0;
+    if (sRGB) name.resize(name.size() - suffix.size());
     ZYNPixelImageFormat parsed;
-    if (!ParseFormat(*value, parsed)) {
-        UsageError("--format wants L, LA, RGB, RGBA, DXT1 (BC1), DXT1A (BC1A), DXT3 (BC2) or DXT5 (BC3), not '" +
-                   *value + "'");
+    if (!ParseFormat(name, parsed)) {
+        UsageError("--format wants L, LA, RGB, RGBA, DXT1 (BC1), DXT1A (BC1A), DXT3 (BC2) or DXT5 (BC3) (RGBA and "
+                   "the block formats also with _SRGB), not '" + *value + "'");
+        return false;
+    }
+    if (sRGB && !(parsed == ZYNPixelImageFormat::RGBA || IsBlockFormat(parsed))) {
+        UsageError("--format " + *value + ": only RGBA and the block formats have an sRGB form");
         return false;
     }
     format = parsed;
     return true;
 }
 
+// Marks the texture's pixels sRGB-encoded when the format name asked so.
+void ApplyColourSpace(ZYNTexturePixelImage* texture, bool sRGB) {
+    if (sRGB) texture->SetColourSpace(ZYNColourSpace::SRGB);
+}
+
 bool ParseConvertOptions(const Arguments& arguments, ConvertOptions& options) {
-    if (!ParseFormatOption(arguments, options.format)) return false;
+    if (!ParseFormatOption(arguments, options.format, options.sRGB)) return false;
     if (!ParseBuildOptions(arguments, options.build)) return false;
     options.mipmaps = arguments.Has("mipmaps");
     options.dx10 = arguments.Has("dx10");
@@ -195,6 +213,7 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
     }
     if (IsCubeKind(view.kind) && view.elements.size() != kFaceCount)
         return JobResult::Failure(input + ": the cube map lacks faces, and a DDS cube map needs all six");
+    ApplyColourSpace(texture.Get(), options.sRGB);
     if (!SaveDDS(texture.Get(), output, error, options.dx10)) return JobResult::Failure(error);
     JobResult result;
     result.output = output + "\n";
@@ -218,6 +237,7 @@ JobResult ConvertPNGToDDS(const std::string& input, const std::string& output, c
     request.encoding = options.build.encoding;
     Ref<ZYNTexturePixelImage> texture;
     if (!BuildTexture(request, texture, error)) return JobResult::Failure(input + ": " + error);
+    ApplyColourSpace(texture.Get(), options.sRGB);
     if (!SaveDDS(texture.Get(), output, error, options.dx10)) return JobResult::Failure(error);
     JobResult result;
     result.output = output + "\n";
@@ -256,7 +276,8 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     std::string output;
     if (!CheckDDSOutput(arguments, output)) return kExitUsage;
     std::optional<ZYNPixelImageFormat> format;
-    if (!ParseFormatOption(arguments, format)) return kExitUsage;
+    bool sRGB = false;
+    if (!ParseFormatOption(arguments, format, sRGB)) return kExitUsage;
     BuildOptions build;
     if (!ParseBuildOptions(arguments, build)) return kExitUsage;
     ApplyBuildOptions(build);
@@ -291,7 +312,9 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     }
     request.format = format.value_or(combined);
     Ref<ZYNTexturePixelImage> texture;
-    if (!BuildTexture(request, texture, error) || !SaveDDS(texture.Get(), output, error)) {
+    const bool built = BuildTexture(request, texture, error);
+    if (built) ApplyColourSpace(texture.Get(), sRGB);
+    if (!built || !SaveDDS(texture.Get(), output, error)) {
         PrintError(error);
         return kExitFailure;
     }

@@ -43,7 +43,35 @@ struct FileFacts {
     std::vector<float> frameDelays;
     float termDelay = 0;
     unsigned int iterationMax = 0;
+    // DDS files: what the header says.
+    bool dds = false;
+    ZYNDDSFileInfo header;
 };
+
+const char* ColourSpaceName(int space) {
+    switch (static_cast<ZYNColourSpace>(space)) {
+        case ZYNColourSpace::Linear: return "linear";
+        case ZYNColourSpace::SRGB: return "sRGB";
+        default: return "unknown";
+    }
+}
+
+// The FourCC's four characters, or empty for none.
+std::string FourCCText(unsigned int code) {
+    if (code == 0) return "";
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+        text += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return text;
+}
+
+std::string Hex(unsigned int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
 
 bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) {
     facts.file = path;
@@ -91,7 +119,8 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
             facts.alpha = HasAlpha(view.format);
             facts.faces = view.Faces();
             facts.slices = view.SliceCount();
-            return true;
+            facts.dds = true;
+            return InspectDDS(path, facts.header, error);
         }
         case FileKind::MNG: {
             Ref<ZYNVizPixelImageAnimation> animation;
@@ -180,6 +209,21 @@ std::string FactsAsText(const FileFacts& facts) {
     }
     line("faces", faces.empty() ? "none" : faces);
     line("slices", std::to_string(facts.slices));
+    if (facts.dds) {
+        const ZYNDDSFileInfo& h = facts.header;
+        std::string pixels = h.dx10 ? "DXGI " + std::to_string(h.dxgiFormat) + " " + h.formatName
+                                    : (h.fourCC ? "FourCC " + FourCCText(h.fourCC) : std::string(h.formatName));
+        if (!h.dx10 && !h.fourCC)
+            pixels += ", " + std::to_string(h.bitCount) + " bits, masks " + Hex(h.masks[0]) + " " + Hex(h.masks[1]) +
+                      " " + Hex(h.masks[2]) + " " + Hex(h.masks[3]);
+        line("header", h.dx10 ? "DX10" : "legacy");
+        line("pixels", pixels);
+        line("colour", ColourSpaceName(h.colourSpace));
+        line("file bytes", std::to_string(h.fileBytes));
+        std::string bytes;
+        for (unsigned int l = 0; l < h.levelCount && l < 32; ++l) bytes += (l ? " " : "") + std::to_string(h.levelBytes[l]);
+        line("level bytes", bytes);
+    }
     return text;
 }
 
@@ -220,6 +264,27 @@ void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
         for (int face : facts.faces) json.String(FaceName(face));
         json.EndArray();
         json.Key("slices").Number(static_cast<long long>(facts.slices));
+        if (facts.dds) {
+            const ZYNDDSFileInfo& h = facts.header;
+            json.Key("header").String(h.dx10 ? "DX10" : "legacy");
+            json.Key("fourcc").String(FourCCText(h.fourCC));
+            if (h.dx10) {
+                json.Key("dxgi_format").Number(static_cast<long long>(h.dxgiFormat));
+                json.Key("dxgi_name").String(h.formatName);
+            }
+            if (!h.dx10 && !h.fourCC) {
+                json.Key("bit_count").Number(static_cast<long long>(h.bitCount));
+                json.Key("masks").BeginArray();
+                for (unsigned int mask : h.masks) json.Number(static_cast<long long>(mask));
+                json.EndArray();
+            }
+            json.Key("colour_space").String(ColourSpaceName(h.colourSpace));
+            json.Key("file_bytes").Number(static_cast<long long>(h.fileBytes));
+            json.Key("level_bytes").BeginArray();
+            for (unsigned int l = 0; l < h.levelCount && l < 32; ++l)
+                json.Number(static_cast<long long>(h.levelBytes[l]));
+            json.EndArray();
+        }
     }
     json.EndObject();
 }
@@ -305,7 +370,9 @@ int RunCheck(const Arguments& arguments) {
             writer.Key("loads").Bool(loads).Key("reason").String(reason).EndObject();
             object = writer.Text();
         } else if (loads) {
-            result.output = path + ": loads" + (reason.empty() ? "" : " (reading stopped early: " + reason + ")") + "\n";
+            // A DDS reason that loads says what a sloppy header left to assume.
+            const char* note = kind == FileKind::DDS ? " (assumed: " : " (reading stopped early: ";
+            result.output = path + ": loads" + (reason.empty() ? "" : note + reason + ")") + "\n";
         } else {
             result.output = path + ": does not load: " + reason + "\n";
         }

@@ -46,6 +46,15 @@ const char* FormatName(ZYNPixelImageFormat format) {
 
 bool ParseFormat(const std::string& text, ZYNPixelImageFormat& format) {
     const std::string upper = Upper(text);
+    // The DXGI-style names of the block formats.
+    const FormatEntry aliases[] = {
+        {ZYNPixelImageFormat::DXT1, "BC1"}, {ZYNPixelImageFormat::DXT3, "BC2"}, {ZYNPixelImageFormat::DXT5, "BC3"}};
+    for (const FormatEntry& entry : aliases) {
+        if (upper == entry.name) {
+            format = entry.format;
+            return true;
+        }
+    }
     for (const FormatEntry& entry : kFormats) {
         if (entry.format == ZYNPixelImageFormat::BW || entry.format == ZYNPixelImageFormat::Other) continue;
         if (upper == entry.name) {

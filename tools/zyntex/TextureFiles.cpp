@@ -107,9 +107,7 @@ bool LibraryAcceptsPath(const std::string& path, const char* extension) {
     std::string lower = ".", upper = ".";
     lower += extension;
     upper += Upper(extension);
-    std::size_t position = path.find(lower);
-    if (position == std::string::npos) position = path.find(upper);
-    return position != std::string::npos && position + 4 == path.size();
+    return ZYNPathHasExtension(ZYNUnicodeString(path.c_str()), lower.c_str(), upper.c_str()) != 0;
 }
 
 LibraryPath::~LibraryPath() {
@@ -196,6 +194,16 @@ bool LoadDDS(const std::string& path, Ref<ZYNTexturePixelImage>& texture, std::s
     return false;
 }
 
+bool InspectDDS(const std::string& path, ZYNDDSFileInfo& info, std::string& error) {
+    if (!CheckReadable(path, error)) return false;
+    LibraryPath libraryPath;
+    if (!libraryPath.Prepare(path, "dds", error)) return false;
+    char reason[kReasonCapacity] = {0};
+    if (InspectDDSFile(ZYNUnicodeString(libraryPath.Path().c_str()), &info, reason, kReasonCapacity)) return true;
+    error = path + ": does not load: " + (reason[0] ? reason : "the DDS reader refused it");
+    return false;
+}
+
 bool LoadMNG(const std::string& path, Ref<ZYNVizPixelImageAnimation>& animation, std::string& error) {
     if (!CheckReadable(path, error)) return false;
     LibraryPath libraryPath;
@@ -278,6 +286,15 @@ bool SavePNG(ZYNPixelImage* image, const std::string& path, std::string& error) 
     return output.Commit(error);
 }
 
+// Why the writer would not store the texture, in the library's words.
+std::string WriterRefusal(ZYNTexturePixelImage* texture, const std::string& path, bool dx10) {
+    char reason[kReasonCapacity] = {0};
+    if (!DiagnoseDDSSave(texture, reason, kReasonCapacity) && reason[0])
+        return "cannot write " + path + ": " + reason;
+    if (dx10) return "cannot write " + path + " with a DX10 header: only L, RGBA and the DXT formats have one";
+    return "the DDS writer could not store this texture in " + path;
+}
+
 bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error, bool dx10) {
     ZYNDDSSaveOptions options;
     options.forceDX10 = dx10 ? 1 : 0;
@@ -287,7 +304,7 @@ bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string
     const std::string absolute = AbsolutePath(temporary);
     if (LibraryAcceptsPath(absolute, "dds")) {
         if (SaveTextureIntoDDSFileWithOptions(ZYNUnicodeString(absolute.c_str()), texture, &options) != S_OK) {
-            error = "the DDS writer could not store this texture in " + path;
+            error = WriterRefusal(texture, path, dx10);
             return false;
         }
         return output.Commit(error);
@@ -296,7 +313,7 @@ bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string
     unsigned char* bytes = nullptr;
     int size = 0;
     if (SaveTextureIntoDDSBufferWithOptions(texture, &bytes, &size, &options) != S_OK || !bytes || size <= 0) {
-        error = "the DDS writer could not store this texture in " + path;
+        error = WriterRefusal(texture, path, dx10);
         return false;
     }
     std::FILE* file = std::fopen(temporary.c_str(), "wb");

@@ -22,8 +22,7 @@ bool IsPictureKind(FileKind kind);
 std::string UnknownKindReason(const std::string& path);
 
 // The library's file functions take paths ending in ".dds"/".mng" (or the
-// upper-case forms) with no earlier such text, and expand "$NAME" and a
-// leading "~". A path that would fail that test or be expanded is handed
+// upper-case forms), and expand "$NAME" and a leading "~". A path that would fail that test or be expanded is handed
 // over as a symbolic link with a plain name in a private temporary folder,
 // so that any file the shell can name loads, and only that file.
 class LibraryPath {
@@ -64,6 +63,9 @@ bool DiagnoseFile(FileKind kind, const std::string& path, bool& loads, std::stri
 
 // Saves through a temporary file renamed into place, so a failure leaves
 // no partial file.
+// What the file's header says (legacy or DX10 header, FourCC or DXGI
+// format, masks, colour space, file and level bytes).
+bool InspectDDS(const std::string& path, ZYNDDSFileInfo& info, std::string& error);
 // dx10: the DX10 extended header even where a legacy one would do.
 bool SaveDDS(ZYNTexturePixelImage* texture, const std::string& path, std::string& error, bool dx10 = false);
 // Pictures in a format PNG cannot hold are decoded first (DXT to RGB or

@@ -21,7 +21,8 @@ const OptionSpec kHelp = {"help", "h", false, "", "show this help"};
 const OptionSpec kOutput = {"output", "o", true, "PATH", "where to write"};
 const OptionSpec kJobs = {"jobs", "j", true, "N", "work on N files at once (default 1)"};
 const OptionSpec kJson = {"json", "", false, "", "print JSON for scripts"};
-const OptionSpec kFormat = {"format", "", true, "FMT", "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5 (or BC1, BC1A, BC2, BC3)"};
+const OptionSpec kFormat = {"format", "", true, "FMT",
+                            "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5 (or BC1, BC1A, BC2, BC3); _SRGB marks sRGB pixels"};
 const OptionSpec kMipMaps = {"mipmaps", "m", false, "", "make a full mip chain with a box filter"};
 
 const std::vector<Command> kCommands = {
