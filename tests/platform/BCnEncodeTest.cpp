@@ -402,6 +402,21 @@ TEST(BC6HEncode, FlatValuesSpecialHalvesAndThreads) {
             EXPECT_LE(decoded[3 * i + 1], 1) << "NaN as 0";
         }
     }
+    // The largest halves of both signs, signs mixed at random over channels:
+    // no candidate comes near, yet the block is always written, the same
+    // whatever the output buffer held.
+    std::mt19937 random(5);
+    std::uint16_t extremes[48];
+    for (std::uint16_t& t : extremes) t = (random() & 1) ? 0x7BFF : 0xFBFF;
+    std::uint8_t zeroed[16], filled[16];
+    std::memset(zeroed, 0x00, sizeof zeroed);
+    std::memset(filled, 0xEE, sizeof filled);
+    for (ZYNBlockQuality q : kQualities) {
+        EncodeBC6HBlock(extremes, true, q, zeroed);
+        EncodeBC6HBlock(extremes, true, q, filled);
+        EXPECT_EQ(0, std::memcmp(zeroed, filled, 16)) << Name(q);
+    }
+
     const int w = 19, h = 11;
     const std::vector<std::uint16_t> picture = HdrPicture(w, h, false);
     Bytes one(ZYNBlockSurface::SurfaceBytes(w, h, BC6HBlockBytes)), many(one.size());
