@@ -132,11 +132,12 @@ void DecodeBC6HBlock(const std::uint8_t* block, bool isSigned, std::uint16_t tex
     unsigned fields[12] = {};
     for (int s = 0; s < mode->layout.count; ++s) {
         const BC6HSegment& segment = mode->layout.items[s];
-        const int step = segment.to >= segment.from ? 1 : -1;
-        for (int bit = segment.from;; bit += step) {
-            fields[segment.field] |= bits.Read(1) << bit;
-            if (bit == segment.to) break;
+        if (segment.to >= segment.from) {
+            fields[segment.field] |= bits.Read(segment.to - segment.from + 1) << segment.from;
+            continue;
         }
+        // Reversed runs: the next bit of the stream is the highest.
+        for (int bit = segment.from; bit >= segment.to; --bit) fields[segment.field] |= bits.Read(1) << bit;
     }
     const int partition = static_cast<int>(bits.Read(mode->partitionBits));
     const int subsets = mode->partitionBits ? 2 : 1;
