@@ -167,9 +167,13 @@ void DecodeBC6HBlock(const std::uint8_t* block, bool isSigned, std::uint16_t tex
 
     const int indexBits = subsets == 2 ? 3 : 4;
     const std::uint8_t* weights = ZYNBPTC::Weights(indexBits);
+    // The indices fill the rest of the block: 46 or 63 bits, one window.
+    std::uint64_t window = bits.Window();
     for (int i = 0; i < 16; ++i) {
         const int subset = ZYNBPTC::Subset(subsets, partition, i);
-        const int index = static_cast<int>(bits.Read(indexBits - (ZYNBPTC::IsAnchor(subsets, partition, i) ? 1 : 0)));
+        const int width = indexBits - (ZYNBPTC::IsAnchor(subsets, partition, i) ? 1 : 0);
+        const int index = static_cast<int>(window & ((1u << width) - 1u));
+        window >>= width;
         const int* e0 = endpoints[2 * subset];
         const int* e1 = endpoints[2 * subset + 1];
         for (int c = 0; c < 3; ++c)

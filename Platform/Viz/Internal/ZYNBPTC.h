@@ -90,6 +90,13 @@ public:
         }
         return static_cast<unsigned>(word & ((std::uint64_t(1) << count) - 1u));
     }
+    // The 64 bits from the current position on (zeros past bit 128), for
+    // the index fields that fill the rest of a block.
+    std::uint64_t Window() const {
+        if (position_ <= 0) return low_;
+        if (position_ < 64) return (low_ >> position_) | (high_ << (64 - position_));
+        return position_ < 128 ? high_ >> (position_ - 64) : 0u;
+    }
     int Position() const { return position_; }
     void Seek(int position) { position_ = position; }
 
