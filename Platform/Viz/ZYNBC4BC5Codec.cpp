@@ -35,23 +35,32 @@ inline void DecodeChannel(const std::uint8_t* block, bool isSigned, std::uint8_t
     for (int i = 0; i < 16; ++i) out[i * stride] = palette[(bits >> (3 * i)) & 7u];
 }
 
-// Squared error of 16 values against the palette, and the nearest index of each.
-inline unsigned FitIndices(const std::uint8_t values[16], const std::uint8_t palette[8], std::uint8_t indices[16],
-                           unsigned bound) {
+// Palette indices in the order of their decoded values, lowest first: with
+// 8 values the second endpoint is lowest and the first highest; with 6, the
+// range ends 0 and 255 (indices 6 and 7) enclose the first endpoint, the 4
+// between and the second endpoint.
+constexpr std::uint8_t kAscending8[8] = {1, 7, 6, 5, 4, 3, 2, 0};
+constexpr std::uint8_t kAscending6[8] = {6, 0, 2, 3, 4, 5, 1, 7};
+
+// Squared error of 16 values against the palette, and the nearest index of
+// each, found among the palette's values in order by their midpoints (the
+// encoders try thousands of palettes a block). Stops early at bound.
+inline unsigned FitIndices(const std::uint8_t values[16], const std::uint8_t palette[8], bool eightValues,
+                           std::uint8_t indices[16], unsigned bound) {
+    const std::uint8_t* order = eightValues ? kAscending8 : kAscending6;
+    int sorted[8], twiceMidpoint[7];
+    for (int k = 0; k < 8; ++k) sorted[k] = palette[order[k]];
+    for (int k = 0; k < 7; ++k) twiceMidpoint[k] = sorted[k] + sorted[k + 1];
     unsigned total = 0;
     for (int i = 0; i < 16; ++i) {
-        unsigned best = ~0u;
-        std::uint8_t bestIndex = 0;
-        for (std::uint8_t p = 0; p < 8; ++p) {
-            int d = int(values[i]) - int(palette[p]);
-            unsigned e = unsigned(d * d);
-            if (e < best) {
-                best = e;
-                bestIndex = p;
-            }
-        }
-        indices[i] = bestIndex;
-        total += best;
+        // Three halvings of the 8 places; a value on a midpoint takes the lower.
+        const int twice = 2 * int(values[i]);
+        int position = twice > twiceMidpoint[3] ? 4 : 0;
+        position += twice > twiceMidpoint[position + 1] ? 2 : 0;
+        position += twice > twiceMidpoint[position] ? 1 : 0;
+        const int d = int(values[i]) - sorted[position];
+        indices[i] = order[position];
+        total += unsigned(d * d);
         if (total >= bound) return total;
     }
     return total;
@@ -70,8 +79,9 @@ inline void TryPair(const std::uint8_t values[16], int e0, int e1, bool isSigned
     const std::uint8_t b = static_cast<std::uint8_t>(e1);
     std::uint8_t palette[8];
     BC4Palette(a, b, isSigned, palette);
+    const bool eightValues = isSigned ? static_cast<std::int8_t>(a) > static_cast<std::int8_t>(b) : a > b;
     std::uint8_t indices[16];
-    unsigned error = FitIndices(values, palette, indices, best.error);
+    unsigned error = FitIndices(values, palette, eightValues, indices, best.error);
     if (error < best.error) {
         best.error = error;
         best.endpoint0 = a;

@@ -132,11 +132,12 @@ void DecodeBC6HBlock(const std::uint8_t* block, bool isSigned, std::uint16_t tex
     unsigned fields[12] = {};
     for (int s = 0; s < mode->layout.count; ++s) {
         const BC6HSegment& segment = mode->layout.items[s];
-        const int step = segment.to >= segment.from ? 1 : -1;
-        for (int bit = segment.from;; bit += step) {
-            fields[segment.field] |= bits.Read(1) << bit;
-            if (bit == segment.to) break;
+        if (segment.to >= segment.from) {
+            fields[segment.field] |= bits.Read(segment.to - segment.from + 1) << segment.from;
+            continue;
         }
+        // Reversed runs: the next bit of the stream is the highest.
+        for (int bit = segment.from; bit >= segment.to; --bit) fields[segment.field] |= bits.Read(1) << bit;
     }
     const int partition = static_cast<int>(bits.Read(mode->partitionBits));
     const int subsets = mode->partitionBits ? 2 : 1;
@@ -166,9 +167,13 @@ void DecodeBC6HBlock(const std::uint8_t* block, bool isSigned, std::uint16_t tex
 
     const int indexBits = subsets == 2 ? 3 : 4;
     const std::uint8_t* weights = ZYNBPTC::Weights(indexBits);
+    // The indices fill the rest of the block: 46 or 63 bits, one window.
+    std::uint64_t window = bits.Window();
     for (int i = 0; i < 16; ++i) {
         const int subset = ZYNBPTC::Subset(subsets, partition, i);
-        const int index = static_cast<int>(bits.Read(indexBits - (ZYNBPTC::IsAnchor(subsets, partition, i) ? 1 : 0)));
+        const int width = indexBits - (ZYNBPTC::IsAnchor(subsets, partition, i) ? 1 : 0);
+        const int index = static_cast<int>(window & ((1u << width) - 1u));
+        window >>= width;
         const int* e0 = endpoints[2 * subset];
         const int* e1 = endpoints[2 * subset + 1];
         for (int c = 0; c < 3; ++c)
@@ -254,14 +259,14 @@ public:
     }
 
     // Fits, refits and packs; answers the squared error of the decoded block.
-    unsigned Encode(int refits, std::uint8_t* block) {
+    std::uint64_t Encode(int refits, std::uint8_t* block) {
         for (int s = 0; s < subsets_; ++s) InitialTargets(s);
-        unsigned best = ~0u;
+        std::uint64_t best = ~std::uint64_t(0);
         for (int pass = 0; pass <= refits; ++pass) {
             std::uint8_t candidate[16];
             Quantize();
             AssignIndices();
-            const unsigned error = Pack(candidate);
+            const std::uint64_t error = Pack(candidate);
             if (error >= best) break;
             best = error;
             std::memcpy(block, candidate, 16);
@@ -389,7 +394,7 @@ private:
         return changed;
     }
 
-    unsigned Pack(std::uint8_t* block) const {
+    std::uint64_t Pack(std::uint8_t* block) const {
         unsigned fields[12] = {};
         const unsigned full = (1u << mode_.endpointBits) - 1u;
         for (int e = 0; e < 2 * subsets_; ++e)
@@ -415,12 +420,11 @@ private:
 
         std::uint16_t decoded[48];
         DecodeBC6HBlock(block, isSigned_, decoded);
-        unsigned error = 0;
+        std::uint64_t error = 0;
         for (int i = 0; i < 16; ++i)
             for (int c = 0; c < 3; ++c) {
-                const int d = HalfAsInteger(decoded[3 * i + c], isSigned_) - target_.half[i][c];
-                const unsigned square = unsigned(d) * unsigned(d);
-                error = error > ~0u - square ? ~0u : error + square;
+                const std::int64_t d = HalfAsInteger(decoded[3 * i + c], isSigned_) - target_.half[i][c];
+                error += static_cast<std::uint64_t>(d * d);
             }
         return error;
     }
@@ -449,17 +453,21 @@ void EncodeBC6HBlock(const std::uint16_t texels[48], bool isSigned, ZYNBlockQual
     const int partitionCount = quality == ZYNBlockQuality::Fast
                                    ? 0
                                    : ZYNBPTC::RankPartitions(target.value, 2, 32, 3, best ? 12 : 4, partitions);
-    unsigned bestError = ~0u;
+    // Errors of at most 48 x 65534^2 leave room in 64 bits; the first
+    // candidate is always kept.
+    std::uint64_t bestError = ~std::uint64_t(0);
+    bool first = true;
     for (const BC6HMode& mode : BC6HModes) {
         const bool oneRegion = mode.partitionBits == 0;
         // Fast: the 10-bit direct and the 12-bit delta one-region modes.
         if (quality == ZYNBlockQuality::Fast && !(mode.code == 3 || mode.code == 11)) continue;
         const int tries = oneRegion ? 1 : partitionCount;
         for (int p = 0; p < tries; ++p) {
-            std::uint8_t candidate[16];
+            std::uint8_t candidate[16] = {};
             BC6HFitter fitter(target, mode, oneRegion ? 0 : partitions[p], isSigned);
-            const unsigned error = fitter.Encode(refits, candidate);
-            if (error < bestError) {
+            const std::uint64_t error = fitter.Encode(refits, candidate);
+            if (first || error < bestError) {
+                first = false;
                 bestError = error;
                 std::memcpy(block, candidate, 16);
             }

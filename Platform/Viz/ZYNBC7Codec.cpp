@@ -71,13 +71,26 @@ void DecodeBC7Block(const std::uint8_t* block, std::uint8_t texels[64]) {
         colour[e][3] = alphaBits ? Expand(raw[e][3], alphaBits) : 255;
     }
 
-    // Primary indices, then the secondary ones of modes 4 and 5.
+    // Primary indices, then the secondary ones of modes 4 and 5: each set is
+    // at most 63 bits, read from one window.
     std::uint8_t primary[16], secondary[16] = {};
-    for (int i = 0; i < 16; ++i)
-        primary[i] = static_cast<std::uint8_t>(
-            bits.Read(mode.indexBits - (ZYNBPTC::IsAnchor(mode.subsets, partition, i) ? 1 : 0)));
-    for (int i = 0; mode.secondaryIndexBits && i < 16; ++i)
-        secondary[i] = static_cast<std::uint8_t>(bits.Read(mode.secondaryIndexBits - (i == 0 ? 1 : 0)));
+    std::uint64_t window = bits.Window();
+    int used = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int width = mode.indexBits - (ZYNBPTC::IsAnchor(mode.subsets, partition, i) ? 1 : 0);
+        primary[i] = static_cast<std::uint8_t>(window & ((1u << width) - 1u));
+        window >>= width;
+        used += width;
+    }
+    if (mode.secondaryIndexBits) {
+        bits.Seek(bits.Position() + used);
+        window = bits.Window();
+        for (int i = 0; i < 16; ++i) {
+            const int width = mode.secondaryIndexBits - (i == 0 ? 1 : 0);
+            secondary[i] = static_cast<std::uint8_t>(window & ((1u << width) - 1u));
+            window >>= width;
+        }
+    }
 
     // Colour and alpha weights: index selection 1 swaps which set drives which.
     const std::uint8_t* colourIndex = primary;

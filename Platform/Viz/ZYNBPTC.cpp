@@ -86,43 +86,83 @@ void PrincipalAxis(const Points& points, const int* members, int count, int chan
     for (int c = 0; c < channels; ++c) axis[c] = v[c];
 }
 
-float LineResidual(const Points& points, const int* members, int count, int channels) {
-    if (count < 2) return 0.0f;
-    float mean[4], axis[4];
-    PrincipalAxis(points, members, count, channels, mean, axis);
-    float norm = 0.0f;
-    for (int c = 0; c < channels; ++c) norm += axis[c] * axis[c];
-    float residual = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        float along = 0.0f, length = 0.0f;
-        for (int c = 0; c < channels; ++c) {
-            const float d = points[members[i]][c] - mean[c];
-            along += d * axis[c];
-            length += d * d;
-        }
-        residual += norm > 0.0f ? length - along * along / norm : length;
-    }
-    return residual;
-}
+namespace {
 
-int RankPartitions(const Points& points, int subsets, int candidates, int channels, int keep, int* partitions) {
+// The ranking for a fixed channel count, so that the sums stay in registers.
+template <int Channels>
+int RankPartitionsOf(const Points& points, int subsets, int candidates, int keep, int* partitions) {
+    // The sums and pair products of each texel once; a subset's scatter
+    // matrix is then their sum less the product of its sums over its count.
+    constexpr int Pairs = Channels * (Channels + 1) / 2;
+    int pairA[Pairs], pairB[Pairs];
+    for (int a = 0, k = 0; a < Channels; ++a)
+        for (int b = a; b < Channels; ++b, ++k) {
+            pairA[k] = a;
+            pairB[k] = b;
+        }
+    float moments[16][Channels + Pairs];
+    for (int i = 0; i < 16; ++i) {
+        for (int a = 0; a < Channels; ++a) moments[i][a] = points[i][a];
+        for (int k = 0; k < Pairs; ++k) moments[i][Channels + k] = points[i][pairA[k]] * points[i][pairB[k]];
+    }
     float scores[64];
     int order[64];
     candidates = std::min(candidates, 64);
     for (int p = 0; p < candidates; ++p) {
-        int members[3][16], counts[3] = {};
+        float sums[3][Channels + Pairs] = {};
+        int counts[3] = {};
+        const std::uint32_t map = subsets == 2 ? Partitions2[p] : Partitions3[p];
         for (int i = 0; i < 16; ++i) {
-            const int s = Subset(subsets, p, i);
-            members[s][counts[s]++] = i;
+            const int s = (map >> (2 * i)) & 3u;
+            ++counts[s];
+            for (int k = 0; k < Channels + Pairs; ++k) sums[s][k] += moments[i][k];
         }
         scores[p] = 0.0f;
-        for (int s = 0; s < subsets; ++s) scores[p] += LineResidual(points, members[s], counts[s], channels);
+        for (int s = 0; s < subsets; ++s) {
+            if (counts[s] < 2) continue;
+            float m[Channels][Channels];
+            float trace = 0.0f;
+            for (int k = 0; k < Pairs; ++k) {
+                const int a = pairA[k], b = pairB[k];
+                m[a][b] = m[b][a] = sums[s][Channels + k] - sums[s][a] * sums[s][b] / float(counts[s]);
+                if (a == b) trace += m[a][a];
+            }
+            // What the best line leaves: the trace less the largest eigenvalue.
+            float v[Channels];
+            for (float& x : v) x = 1.0f;
+            float largest = 0.0f;
+            for (int iteration = 0; iteration < 6; ++iteration) {
+                float next[Channels] = {};
+                largest = 0.0f;
+                for (int a = 0; a < Channels; ++a) {
+                    for (int b = 0; b < Channels; ++b) next[a] += m[a][b] * v[b];
+                    largest = std::max(largest, std::fabs(next[a]));
+                }
+                if (largest <= 0.0f) break;
+                for (int a = 0; a < Channels; ++a) v[a] = next[a] / largest;
+            }
+            float along = 0.0f, norm = 0.0f;
+            for (int a = 0; a < Channels; ++a) {
+                float mv = 0.0f;
+                for (int b = 0; b < Channels; ++b) mv += m[a][b] * v[b];
+                along += v[a] * mv;
+                norm += v[a] * v[a];
+            }
+            scores[p] += largest > 0.0f && norm > 0.0f ? trace - along / norm : trace;
+        }
         order[p] = p;
     }
     std::stable_sort(order, order + candidates, [&](int a, int b) { return scores[a] < scores[b]; });
     keep = std::min(keep, candidates);
     std::copy(order, order + keep, partitions);
     return keep;
+}
+
+}  // namespace
+
+int RankPartitions(const Points& points, int subsets, int candidates, int channels, int keep, int* partitions) {
+    return channels == 3 ? RankPartitionsOf<3>(points, subsets, candidates, keep, partitions)
+                         : RankPartitionsOf<4>(points, subsets, candidates, keep, partitions);
 }
 
 }  // namespace ZYNBPTC

@@ -419,6 +419,16 @@ TEST(BC6HDecode, WorkedValuesAndReservedModes) {
     DecodeBC6HBlock(negative.Bytes(), true, texels);
     EXPECT_EQ(texels[0], 0x805D);
 
+    // Signed mode 15 (16-bit endpoints): red -32768 widens to itself and
+    // 32768 * 31 >> 5 = 0x7C00, so minus infinity; green 32767 gives 65504.
+    BlockBits lowest;
+    const unsigned extremeFields[4][3] = {{0x8000, 0x7FFF, 0}, {}, {}, {}};
+    PutBC6HFields(lowest, kBC6HLayouts[13], extremeFields);
+    for (int t = 0; t < 16; ++t) lowest.Put(0, t == 0 ? 3 : 4);
+    DecodeBC6HBlock(lowest.Bytes(), true, texels);
+    EXPECT_EQ(texels[0], 0xFC00);
+    EXPECT_EQ(texels[1], 0x7BFF);
+
     for (std::uint8_t code : {19, 23, 27, 31}) {
         std::uint8_t block[16];
         std::memset(block, 0xA5, sizeof block);

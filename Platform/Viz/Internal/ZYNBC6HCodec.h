@@ -11,8 +11,9 @@
 // signed (SF16), decoded bit for bit as the format defines them into half
 // floats (IEEE 754 binary16 bit patterns), three a texel: red, green, blue.
 // The reserved mode codes (19, 23, 27, 31) decode to 0.0 in every channel.
-// Unsigned blocks never yield a negative half; no block yields an infinity
-// or a NaN except from the largest endpoint codes, as on a GPU.
+// Unsigned blocks yield halves from 0 to 65504; signed ones from -65504 to
+// 65504, and minus infinity where the signed 16-bit mode (code 15) holds
+// its lowest endpoint code, -32768, as the definition has it. No NaN.
 // Exported for the tests and fuzz targets; the header is not installed.
 namespace ZYNBlocks {
 

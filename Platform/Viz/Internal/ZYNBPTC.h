@@ -60,9 +60,6 @@ using Points = float[16][4];
 // of the member points, over channels 0..channels-1.
 void PrincipalAxis(const Points& points, const int* members, int count, int channels, float mean[4], float axis[4]);
 
-// Squared distance of the member points from their best line.
-float LineResidual(const Points& points, const int* members, int count, int channels);
-
 // The partitions of a subset count (2 or 3) among the first `candidates`,
 // ranked by how well a line fits each of their subsets, best first; writes
 // min(keep, candidates) of them and answers how many.
@@ -81,20 +78,29 @@ public:
         position_ += count;
         return value;
     }
+    // count bits (0 to 32) from position on.
     unsigned Peek(int position, int count) const {
-        unsigned value = 0;
-        for (int i = 0; i < count; ++i) value |= Bit(position + i) << i;
-        return value;
+        if (count <= 0 || position < 0 || position >= 128) return 0u;
+        std::uint64_t word;
+        if (position < 64) {
+            word = low_ >> position;
+            if (position > 0) word |= high_ << (64 - position);
+        } else {
+            word = high_ >> (position - 64);
+        }
+        return static_cast<unsigned>(word & ((std::uint64_t(1) << count) - 1u));
+    }
+    // The 64 bits from the current position on (zeros past bit 128), for
+    // the index fields that fill the rest of a block.
+    std::uint64_t Window() const {
+        if (position_ <= 0) return low_;
+        if (position_ < 64) return (low_ >> position_) | (high_ << (64 - position_));
+        return position_ < 128 ? high_ >> (position_ - 64) : 0u;
     }
     int Position() const { return position_; }
     void Seek(int position) { position_ = position; }
 
 private:
-    unsigned Bit(int position) const {
-        if (position < 64) return static_cast<unsigned>(low_ >> position) & 1u;
-        if (position < 128) return static_cast<unsigned>(high_ >> (position - 64)) & 1u;
-        return 0u;
-    }
     std::uint64_t low_ = 0;
     std::uint64_t high_ = 0;
     int position_ = 0;
