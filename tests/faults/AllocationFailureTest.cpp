@@ -278,6 +278,20 @@ void ExpectLeadingFrames(const std::vector<std::string>& got, const std::vector<
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], whole[i]) << what << ", frame " << i + 1;
 }
 
+// The frames of an animated texture made from the leading frames of an
+// animation: each in the one format the texture gives all its frames,
+// which those leading frames decide.
+std::vector<std::string> TextureFramesIn(ZYNVizPixelImageAnimation* animation, F format, std::size_t count) {
+    std::vector<std::string> frames;
+    for (unsigned int i = 1; i <= animation->GetFramesCount() && frames.size() < count; ++i) {
+        Held<ZYNPixelImage> converted(animation->GetFrame(i)->Duplicate(format));
+        if (!converted) break;
+        Held<ZYNTexturePixelImage> frame(new ZYNTexturePixelImage(*converted));
+        frames.push_back(Describe(frame.get()));
+    }
+    return frames;
+}
+
 }  // namespace
 
 TEST(AllocationFailure, MNGLoadOfEachFramingModeThroughBothEntryPoints) {
@@ -304,8 +318,12 @@ TEST(AllocationFailure, MNGLoadOfEachFramingModeThroughBothEntryPoints) {
             window.Open();
             ZYNVizAnimatedTexture* loaded = CreateAnimatedTextureFromMNGFile(name);
             window.Close();
-            ExpectLeadingFrames(Frames(loaded), textureFrames,
-                                file.name + ", allocation " + std::to_string(window.failAt));
+            const std::vector<std::string> got = Frames(loaded);
+            const std::string what = file.name + ", allocation " + std::to_string(window.failAt);
+            ExpectLeadingFrames(got, got.size() == textureFrames.size() || got.empty()
+                                         ? textureFrames
+                                         : TextureFramesIn(animation.get(), loaded->GetFrame(1)->GetFormat(), got.size()),
+                                what);
             if (loaded) loaded->Release();
         });
         std::remove(path.c_str());
