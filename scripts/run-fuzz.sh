@@ -28,6 +28,7 @@ bin_dir=$build/fuzz
 seeds_for() {
   case "$1" in
     fuzz_block_decode) echo "$corpus_root/blocks" ;;
+    fuzz_dxt_differential) echo "$corpus_root/dxt" ;;
     fuzz_dds_buffer|fuzz_dds_file|fuzz_dds_roundtrip) echo "$corpus_root/dds" ;;
     fuzz_mng_file) echo "$corpus_root/mng" ;;
     fuzz_png|fuzz_mng_layer) echo "$corpus_root/png" ;;
