@@ -20,6 +20,7 @@
 #include "ReliabilitySamples.h"
 #include "TextureDescription.h"
 #include "ZYNStreamer.h"
+#include "ZYNThreads.h"
 #include "ZYNVisTextureObjects.h"
 
 namespace {
@@ -326,6 +327,49 @@ TEST(AllocationFailure, MNGLoadOfEachFramingModeThroughBothEntryPoints) {
                                 what);
             if (loaded) loaded->Release();
         });
+        std::remove(path.c_str());
+    }
+}
+
+// With two threads the layers are cut out and decoded ahead, on threads
+// whose allocations interleave with the walk's: the count of a run is not
+// the same from run to run, so each point of a complete run fails in turn
+// here without the runner's count check.
+TEST(AllocationFailure, MNGLoadDecodingAheadOnTwoThreads) {
+    struct ThreadSetting {
+        ThreadSetting() { ZYNSetThreadCount(2); }
+        ~ThreadSetting() { ZYNSetThreadCount(1); }
+    } setting;
+    for (const reliability::NamedBytes& file : reliability::ValidMNGFiles()) {
+        const std::string path = ddstest::ScratchPath("faults-ahead-" + file.name + ".mng");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        }
+        const ZYNUnicodeString name(path.c_str());
+        Held<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(name));
+        const std::vector<std::string> frames = Frames(animation.get());
+        Window reference;
+        reference.Open();
+        Held<ZYNVizPixelImageAnimation> again(CreateAnimationFromMNGFile(name));
+        reference.Close();
+        EXPECT_EQ(Frames(again.get()), frames) << file.name;
+        for (long long n = 1; n <= reference.counted; ++n) {
+            Window window;
+            window.failAt = n;
+            ZYNVizPixelImageAnimation* loaded = nullptr;
+            try {
+                window.Open();
+                loaded = CreateAnimationFromMNGFile(name);
+                window.Close();
+            } catch (const std::exception& error) {
+                window.Close();
+                ADD_FAILURE() << file.name << ": an exception left the library with allocation " << n
+                              << " failing: " << error.what();
+            }
+            ExpectLeadingFrames(Frames(loaded), frames, file.name + ", allocation " + std::to_string(n));
+            if (loaded) loaded->Release();
+        }
         std::remove(path.c_str());
     }
 }
