@@ -331,10 +331,11 @@ TEST(AllocationFailure, MNGLoadOfEachFramingModeThroughBothEntryPoints) {
     }
 }
 
-// With two threads the layers are cut out and decoded ahead, on threads
-// whose allocations interleave with the walk's: the count of a run is not
-// the same from run to run, so each point of a complete run fails in turn
-// here without the runner's count check.
+// With two threads the layers are cut out on the caller's thread and
+// decoded ahead on both; which streams the caller's thread decodes, and so
+// how many allocations it makes, changes from run to run, so each point of
+// a complete run fails in turn here without the runner's check that the
+// count repeats.
 TEST(AllocationFailure, MNGLoadDecodingAheadOnTwoThreads) {
     struct ThreadSetting {
         ThreadSetting() { ZYNSetThreadCount(2); }
