@@ -188,7 +188,7 @@ void WriteUnStreamSeeds(const std::string& dir) {
 
 // DX10 headers of the formats the test files leave out: BC1 and BC2, the
 // 32-bit orders without alpha and in sRGB, the 16-bit formats with alpha,
-// and an array of two (which no texture class holds).
+// an array of two (which no texture class holds), and BC4 to BC7.
 std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
     std::vector<std::pair<std::string, Bytes>> seeds;
     seeds.emplace_back("dx10-bc1", DDSTestData(F::DXT1, 8, 8).DX10(71).Counting(32, 3).ToBytes());
@@ -197,6 +197,11 @@ std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
     seeds.emplace_back("dx10-r8g8b8a8-srgb", DDSTestData(F::RGBA, 2, 2).DX10(29).Counting(16, 2).ToBytes());
     seeds.emplace_back("dx10-b5g5r5a1", DDSTestData(F::RGB, 4, 2).DX10(86).Counting(16, 4).ToBytes());
     seeds.emplace_back("dx10-b4g4r4a4", DDSTestData(F::RGB, 4, 2).DX10(115).Counting(16, 5).ToBytes());
+    // Formats the reader refuses today by name; seeds for when it reads them.
+    seeds.emplace_back("dx10-bc4", DDSTestData(F::DXT1, 8, 8).DX10(80).Counting(32, 8).ToBytes());
+    seeds.emplace_back("dx10-bc5-signed", DDSTestData(F::DXT5, 8, 8).DX10(84).Counting(64, 9).ToBytes());
+    seeds.emplace_back("dx10-bc6h", DDSTestData(F::DXT5, 8, 4).DX10(95).Counting(32, 10).ToBytes());
+    seeds.emplace_back("dx10-bc7", DDSTestData(F::DXT5, 8, 8).DX10(98).Counting(64, 11).ToBytes());
     seeds.emplace_back("dx10-r8-array-2",
                        DDSTestData(F::L, 4, 4).DX10(61, DDS_DIMENSION_TEXTURE2D, 0, 2).Counting(32, 6).ToBytes());
     return seeds;
