@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "ZYNMNGLayout.h"
 #include "ZYNThreads.h"
@@ -25,13 +26,14 @@ std::uint64_t LayerBytesAtMost(const std::vector<unsigned char>& stream) {
 
 int ZYNMNGLayerQueue::Take(long long offset, ZYNPixelImage*& image, long long& end) {
     image = nullptr;
-    if (m_layers.empty() || m_layers.front().offset != offset) {
+    if (m_next >= m_layers.size() || m_layers[m_next].offset != offset) {
         Clear();
         return 0;
     }
-    image = m_layers.front().image;
-    end = m_layers.front().end;
-    m_layers.pop_front();
+    Layer& layer = m_layers[m_next++];
+    image = layer.image;
+    layer.image = nullptr;
+    end = layer.end;
     return 1;
 }
 
@@ -39,6 +41,7 @@ void ZYNMNGLayerQueue::Clear() {
     for (Layer& layer : m_layers)
         if (layer.image != nullptr) layer.image->Release();
     m_layers.clear();
+    m_next = 0;
 }
 
 int ZYNMNGLayerQueue::CutStream(ZYNMNGChunkReader& reader, Layer& layer) {
@@ -64,9 +67,25 @@ int ZYNMNGLayerQueue::CutStream(ZYNMNGChunkReader& reader, Layer& layer) {
 void ZYNMNGLayerQueue::Fill(ZYNMNGChunkReader& reader, long long offset, int threads) {
     Clear();
     if (threads <= 1) return;
-    const long long resume = reader.Position();
-    // The chunk reader folds nothing here: this walk only looks ahead.
-    reader.SetCRCEnabled(false);
+    // The chunk reader folds nothing here: this walk only looks ahead, and
+    // leaves the reader where it was however it ends.
+    struct ReaderRestore {
+        explicit ReaderRestore(ZYNMNGChunkReader& r) : reader(r), resume(r.Position()) { reader.SetCRCEnabled(false); }
+        ~ReaderRestore() {
+            reader.Seek(resume, 0);
+            reader.SetCRCEnabled(true);
+        }
+        ZYNMNGChunkReader& reader;
+        long long resume;
+    } restore(reader);
+    try {
+        CutAndDecode(reader, offset, threads);
+    } catch (const std::bad_alloc&) {
+        Clear();
+    }
+}
+
+void ZYNMNGLayerQueue::CutAndDecode(ZYNMNGChunkReader& reader, long long offset, int threads) {
     std::uint64_t compressed = 0;
     std::uint64_t decoded = 0;
     if (reader.Seek(offset, 0)) {
@@ -91,8 +110,6 @@ void ZYNMNGLayerQueue::Fill(ZYNMNGChunkReader& reader, long long offset, int thr
             m_layers.push_back(std::move(layer));
         }
     }
-    reader.Seek(resume, 0);
-    reader.SetCRCEnabled(true);
     if (m_layers.empty()) return;
 
     // One decoder a thread, claimed for the length of one stream.

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -39,6 +38,8 @@ public:
     // Cuts out and decodes the streams from the IHDR chunk at offset, which
     // the reader has just read the length and type of; the reader is left
     // where it was. Does nothing for one thread.
+    // Memory short for the look-ahead leaves the queue empty, the walk then
+    // decoding each stream itself.
     void Fill(ZYNMNGChunkReader& reader, long long offset, int threads);
 
     void Clear();
@@ -52,8 +53,14 @@ private:
     };
     // Cuts one stream; 0 when it does not end with a whole IEND chunk.
     static int CutStream(ZYNMNGChunkReader& reader, Layer& layer);
+    // Fill's work; may throw std::bad_alloc.
+    void CutAndDecode(ZYNMNGChunkReader& reader, long long offset, int threads);
 
-    std::deque<Layer> m_layers;
+    // The layers not yet taken are m_layers[m_next...]. A vector, as a deque
+    // allocates when it is made and the interpreter holding the queue must
+    // not fail to be made.
+    std::vector<Layer> m_layers;
+    std::size_t m_next = 0;
     std::vector<std::unique_ptr<ZYNMNGLayerDecoder>> m_decoders;
 };
 

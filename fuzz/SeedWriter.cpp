@@ -186,6 +186,27 @@ void WriteUnStreamSeeds(const std::string& dir) {
         if (t != nullptr) t->Release();
 }
 
+// DX10 headers of the formats the test files leave out: BC1 and BC2, the
+// 32-bit orders without alpha and in sRGB, the 16-bit formats with alpha,
+// an array of two (which no texture class holds), and BC4 to BC7.
+std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    seeds.emplace_back("dx10-bc1", DDSTestData(F::DXT1, 8, 8).DX10(71).Counting(32, 3).ToBytes());
+    seeds.emplace_back("dx10-bc2-srgb", DDSTestData(F::DXT3, 4, 4).DX10(75).Counting(16, 7).ToBytes());
+    seeds.emplace_back("dx10-b8g8r8x8", DDSTestData(F::RGBA, 4, 2).DX10(88).Counting(32, 1).ToBytes());
+    seeds.emplace_back("dx10-r8g8b8a8-srgb", DDSTestData(F::RGBA, 2, 2).DX10(29).Counting(16, 2).ToBytes());
+    seeds.emplace_back("dx10-b5g5r5a1", DDSTestData(F::RGB, 4, 2).DX10(86).Counting(16, 4).ToBytes());
+    seeds.emplace_back("dx10-b4g4r4a4", DDSTestData(F::RGB, 4, 2).DX10(115).Counting(16, 5).ToBytes());
+    // Formats the reader refuses today by name; seeds for when it reads them.
+    seeds.emplace_back("dx10-bc4", DDSTestData(F::DXT1, 8, 8).DX10(80).Counting(32, 8).ToBytes());
+    seeds.emplace_back("dx10-bc5-signed", DDSTestData(F::DXT5, 8, 8).DX10(84).Counting(64, 9).ToBytes());
+    seeds.emplace_back("dx10-bc6h", DDSTestData(F::DXT5, 8, 4).DX10(95).Counting(32, 10).ToBytes());
+    seeds.emplace_back("dx10-bc7", DDSTestData(F::DXT5, 8, 8).DX10(98).Counting(64, 11).ToBytes());
+    seeds.emplace_back("dx10-r8-array-2",
+                       DDSTestData(F::L, 4, 4).DX10(61, DDS_DIMENSION_TEXTURE2D, 0, 2).Counting(32, 6).ToBytes());
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +217,7 @@ int main(int argc, char** argv) {
     const std::string root = argv[1];
     mkdir(root.c_str(), 0755);
     for (const auto& file : reliability::ValidDDSFiles()) Put(root + "/dds", file.name + ".dds", file.bytes);
+    for (const auto& [name, bytes] : DX10Seeds()) Put(root + "/dds", name + ".dds", bytes);
     for (const auto& [name, bytes] : PNGSeeds()) Put(root + "/png", name + ".png", bytes);
     WriteMNGSeeds(root + "/mng");
     WriteUnStreamSeeds(root + "/unstream");

@@ -10,6 +10,11 @@
 # inputs of the latest run go to BUILD_DIR/fuzz-work/<target>/findings.
 # Limits: 2 GiB of RSS and 1 s per input, inputs up to 64 KiB. Exit status 1
 # when any target has a finding or did not run.
+#
+# libFuzzer's time limit is wall-clock time: on a machine loaded beyond its
+# cores (a campaign under nice, say) a process can wait longer than that for
+# a core, so FUZZ_TIMEOUT raises the limit (seconds); the corpus is then
+# replayed to measure each input's own time (scripts/replay-fuzz-corpus.sh).
 set -uo pipefail
 
 if [ $# -lt 2 ]; then
@@ -28,6 +33,7 @@ bin_dir=$build/fuzz
 seeds_for() {
   case "$1" in
     fuzz_block_decode) echo "$corpus_root/blocks" ;;
+    fuzz_dxt_differential) echo "$corpus_root/dxt" ;;
     fuzz_dds_buffer|fuzz_dds_file|fuzz_dds_roundtrip) echo "$corpus_root/dds" ;;
     fuzz_mng_file) echo "$corpus_root/mng" ;;
     fuzz_png|fuzz_mng_layer) echo "$corpus_root/png" ;;
@@ -74,7 +80,7 @@ run_one() {
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     "$bin_dir/$name" "$dir/corpus" "$seeds" \
-      -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=1 -max_len=65536 \
+      -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout="${FUZZ_TIMEOUT:-1}" -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$dir/findings/" ${dict:+-dict="$dict"} >"$dir/log" 2>&1
   echo $? >"$dir/status"
 }

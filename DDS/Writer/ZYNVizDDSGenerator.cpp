@@ -84,10 +84,12 @@ int ZYNVizDDSGenerator::Refuse(ZYNDDSRefusalCode code, const char* format, ...) 
 int ZYNVizDDSGenerator::RunStages() {
     if (!WriteMagic() || !AnalyzeTexture() || !WriteHeader()) return 0;
     // The whole output in one block before the first surface: growing it
-    // would move it and fault it in page by page. A texture the surface
-    // stage refuses just leaves room unused; a failed reservation only
-    // costs the growth.
+    // would move it and fault it in page by page. Only for a texture the
+    // surface stage accepts: the header's sizes of one it refuses (a cube
+    // map without its faces) are no measure of what it holds. A failed
+    // reservation only costs the growth.
     if (!IsFileMode()) {
+        if (!CheckSurfaces()) return 0;
         const std::uint64_t expected = ExpectedFileBytes();
         if (expected <= ZYNVizDDSBufferSink::MaxBytes) m_buffer.Reserve(static_cast<std::size_t>(expected));
     }

@@ -28,8 +28,7 @@ int ZYNGetThreadCount() { return g_threadCount.load(std::memory_order_relaxed); 
 
 int ZYNResolveThreadCount(int requested) { return requested <= 0 ? ZYNGetThreadCount() : Clamp(requested); }
 
-int ZYNParallelFor(std::size_t count, std::size_t grain, int threads,
-                   const std::function<void(std::size_t begin, std::size_t end)>& work) {
+int ZYNParallelFor(std::size_t count, std::size_t grain, int threads, ZYNRangeWork work) {
     if (count == 0) return 0;
     if (grain == 0) grain = 1;
     const std::size_t ranges = count / grain + (count % grain != 0 ? 1 : 0);

@@ -463,7 +463,7 @@ void EncodeBC6HBlock(const std::uint16_t texels[48], bool isSigned, ZYNBlockQual
         if (quality == ZYNBlockQuality::Fast && !(mode.code == 3 || mode.code == 11)) continue;
         const int tries = oneRegion ? 1 : partitionCount;
         for (int p = 0; p < tries; ++p) {
-            std::uint8_t candidate[16] = {};
+            std::uint8_t candidate[16] = {};  // Encode fills it; g++ under tsan cannot tell
             BC6HFitter fitter(target, mode, oneRegion ? 0 : partitions[p], isSigned);
             const std::uint64_t error = fitter.Encode(refits, candidate);
             if (first || error < bestError) {

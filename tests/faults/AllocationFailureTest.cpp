@@ -20,6 +20,7 @@
 #include "ReliabilitySamples.h"
 #include "TextureDescription.h"
 #include "ZYNStreamer.h"
+#include "ZYNThreads.h"
 #include "ZYNVisTextureObjects.h"
 
 namespace {
@@ -278,6 +279,20 @@ void ExpectLeadingFrames(const std::vector<std::string>& got, const std::vector<
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], whole[i]) << what << ", frame " << i + 1;
 }
 
+// The frames of an animated texture made from the leading frames of an
+// animation: each in the one format the texture gives all its frames,
+// which those leading frames decide.
+std::vector<std::string> TextureFramesIn(ZYNVizPixelImageAnimation* animation, F format, std::size_t count) {
+    std::vector<std::string> frames;
+    for (unsigned int i = 1; i <= animation->GetFramesCount() && frames.size() < count; ++i) {
+        Held<ZYNPixelImage> converted(animation->GetFrame(i)->Duplicate(format));
+        if (!converted) break;
+        Held<ZYNTexturePixelImage> frame(new ZYNTexturePixelImage(*converted));
+        frames.push_back(Describe(frame.get()));
+    }
+    return frames;
+}
+
 }  // namespace
 
 TEST(AllocationFailure, MNGLoadOfEachFramingModeThroughBothEntryPoints) {
@@ -304,10 +319,58 @@ TEST(AllocationFailure, MNGLoadOfEachFramingModeThroughBothEntryPoints) {
             window.Open();
             ZYNVizAnimatedTexture* loaded = CreateAnimatedTextureFromMNGFile(name);
             window.Close();
-            ExpectLeadingFrames(Frames(loaded), textureFrames,
-                                file.name + ", allocation " + std::to_string(window.failAt));
+            const std::vector<std::string> got = Frames(loaded);
+            const std::string what = file.name + ", allocation " + std::to_string(window.failAt);
+            ExpectLeadingFrames(got, got.size() == textureFrames.size() || got.empty()
+                                         ? textureFrames
+                                         : TextureFramesIn(animation.get(), loaded->GetFrame(1)->GetFormat(), got.size()),
+                                what);
             if (loaded) loaded->Release();
         });
+        std::remove(path.c_str());
+    }
+}
+
+// With two threads the layers are cut out on the caller's thread and
+// decoded ahead on both; which streams the caller's thread decodes, and so
+// how many allocations it makes, changes from run to run, so each point of
+// a complete run fails in turn here without the runner's check that the
+// count repeats.
+TEST(AllocationFailure, MNGLoadDecodingAheadOnTwoThreads) {
+    struct ThreadSetting {
+        ThreadSetting() { ZYNSetThreadCount(2); }
+        ~ThreadSetting() { ZYNSetThreadCount(1); }
+    } setting;
+    for (const reliability::NamedBytes& file : reliability::ValidMNGFiles()) {
+        const std::string path = ddstest::ScratchPath("faults-ahead-" + file.name + ".mng");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        }
+        const ZYNUnicodeString name(path.c_str());
+        Held<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(name));
+        const std::vector<std::string> frames = Frames(animation.get());
+        Window reference;
+        reference.Open();
+        Held<ZYNVizPixelImageAnimation> again(CreateAnimationFromMNGFile(name));
+        reference.Close();
+        EXPECT_EQ(Frames(again.get()), frames) << file.name;
+        for (long long n = 1; n <= reference.counted; ++n) {
+            Window window;
+            window.failAt = n;
+            ZYNVizPixelImageAnimation* loaded = nullptr;
+            try {
+                window.Open();
+                loaded = CreateAnimationFromMNGFile(name);
+                window.Close();
+            } catch (const std::exception& error) {
+                window.Close();
+                ADD_FAILURE() << file.name << ": an exception left the library with allocation " << n
+                              << " failing: " << error.what();
+            }
+            ExpectLeadingFrames(Frames(loaded), frames, file.name + ", allocation " + std::to_string(n));
+            if (loaded) loaded->Release();
+        }
         std::remove(path.c_str());
     }
 }

@@ -1,5 +1,7 @@
 #include "FaultInjection.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -74,6 +76,7 @@ bool g_recording = false;
 long long g_count = 0;
 long long g_failAt = 0;
 bool g_injected = false;
+pthread_t g_armer{};
 
 template <class T>
 FAULTS_UNINSTRUMENTED inline T Load(const T& value) {
@@ -86,7 +89,7 @@ FAULTS_UNINSTRUMENTED inline void Store(T& variable, T value) {
 
 // Counts one allocation from `site`; true when it is the one to fail.
 FAULTS_UNINSTRUMENTED bool ShouldFail(const void* site) {
-    if (!Load(g_armed)) return false;
+    if (!Load(g_armed) || !pthread_equal(pthread_self(), Load(g_armer))) return false;
     const long long number = __atomic_add_fetch(&g_count, 1, __ATOMIC_RELAXED);
     if (Load(g_recording) && number <= kMaxSites) g_sites[number - 1] = site;
     if (number != Load(g_failAt)) return false;
@@ -110,6 +113,7 @@ void Arm(long long failAt, bool recordSites) {
     Store(g_recording, recordSites);
     if (recordSites)
         for (const void*& site : g_sites) site = nullptr;
+    Store(g_armer, pthread_self());
     Store(g_armed, true);
 }
 

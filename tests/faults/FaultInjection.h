@@ -5,6 +5,9 @@
 // replaces malloc, calloc, realloc, posix_memalign and every global operator
 // new; while armed, each call is counted and call number failAt (from 1)
 // fails, once. Disarmed, every call goes straight to the real allocator.
+// Only the thread that armed counts and fails: a thread the library starts
+// allocates for its own start (in the sanitizers' runtime and the C
+// library), where no program can handle a failure.
 
 namespace faults {
 

@@ -315,6 +315,28 @@ TEST(DDSCubeMap, FacesMissingLoadButAreNeverSaved) {
     }
 }
 
+// Found by the round-trip fuzz target: a cube map of 5 x 16777219 pixels
+// with no face, from a file of 137 bytes, which the writer refuses, first
+// reserved the 1 GB its six faces would take.
+TEST(DDSCubeMap, RefusedSaveReservesNothingForFacesItDoesNotHave) {
+    const hostile::IsolatedRun run = hostile::RunIsolated([] {
+        const Bytes file = DDSTestData(F::LA, 5, 0x01000003u).CubeMap(0).ToBytes();
+        HeldTexture texture = LoadFile(file);
+        if (texture == nullptr) return 3;
+        unsigned char* saved = nullptr;
+        int size = -1;
+        const std::size_t before = hostile::PeakVirtualBytes();
+        const HRESULT status = SaveTextureIntoDDSBuffer(texture.get(), &saved, &size);
+        const std::size_t grown = hostile::PeakVirtualBytes() - before;
+        if (status != E_FAIL || saved != nullptr || size != 0) return 1;
+        return grown > (std::size_t{64} << 20) ? 2 : 0;
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.status, 3) << "the cube map did not load";
+    EXPECT_NE(run.status, 1) << "the save was not refused";
+    EXPECT_NE(run.status, 2) << "the refused save reserved more than 64 MiB";
+}
+
 // The last pixel of a 24-bit row is three bytes from the end of the surface:
 // read as a 32-bit word it would take one byte past the buffer.
 TEST(DDSConversion, LastPixelOfA24BitSurfaceIsReadWithinIt) {

@@ -58,6 +58,19 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+// The process's peak of virtual memory, from /proc: an allocation by a
+// declared size shows here even when its pages are never touched.
+inline std::size_t PeakVirtualBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    unsigned long long kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmPeak: %llu kB", &kib) == 1) break;
+    std::fclose(status);
+    return static_cast<std::size_t>(kib) * 1024;
+}
+
 // One load in a child process of its own, so that its peak RSS is its own
 // and a blow-up cannot take the test program down with it.
 struct IsolatedRun {

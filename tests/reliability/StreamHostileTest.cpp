@@ -81,19 +81,6 @@ unsigned Children(ZYNPixelImage* object, Kind kind) {
     }
 }
 
-// The process's peak of virtual memory, from /proc: an allocation by a
-// declared size shows here even when its pages are never touched.
-std::size_t PeakVirtualBytes() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return 0;
-    char line[256];
-    unsigned long long kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmPeak: %llu kB", &kib) == 1) break;
-    std::fclose(status);
-    return static_cast<std::size_t>(kib) * 1024;
-}
-
 // A record of some dozen bytes may not reserve more than this.
 constexpr std::size_t kReservationLimitBytes = std::size_t{64} << 20;
 
@@ -111,9 +98,9 @@ int ReadRecordInChild(Kind kind, const Record& r) {
     ZYNStreamer stream;
     WriteHead(stream, kind, r.count, r.width, r.height, r.format, r.levels);
     ZYNPixelImage* object = Make(kind);
-    const std::size_t before = PeakVirtualBytes();
+    const std::size_t before = hostile::PeakVirtualBytes();
     object->UnStream(stream);
-    const std::size_t grown = PeakVirtualBytes() - before;
+    const std::size_t grown = hostile::PeakVirtualBytes() - before;
     const unsigned children = Children(object, kind);
     object->Release();
     if (children != 0) return 1;
