@@ -4,7 +4,7 @@
 // surface's size. Every decoded surface goes back through the fast encoder
 // and decoder, so the encoders meet every kind of picture too. Pixels are
 // written into buffers of exactly the picture's size, so a write past the
-// cropped edge is a finding.
+// cropped edge is a finding; so is a BC6H half that no block can yield.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::uint8_t> blocks = Surface(data, size, width, height, BC6HBlockBytes);
             std::vector<std::uint16_t> out(pixels * 3);
             DecodeBC6H(blocks.data(), width, height, isSigned, order, out.data());
+            // Never a NaN; unsigned never negative nor infinite.
+            for (std::uint16_t h : out) {
+                if ((h & 0x7FFF) > 0x7C00) __builtin_trap();
+                if (!isSigned && h > 0x7BFF) __builtin_trap();
+            }
             EncodeBC6H(out.data(), width, height, isSigned, order, ZYNBlockQuality::Fast, 1, blocks.data());
             DecodeBC6H(blocks.data(), width, height, isSigned, order, out.data());
             break;
