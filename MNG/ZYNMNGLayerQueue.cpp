@@ -70,7 +70,7 @@ void ZYNMNGLayerQueue::Fill(ZYNMNGChunkReader& reader, long long offset, int thr
     std::uint64_t compressed = 0;
     std::uint64_t decoded = 0;
     if (reader.Seek(offset, 0)) {
-        while (m_layers.size() < static_cast<std::size_t>(threads)) {
+        while (m_layers.size() < 2 * static_cast<std::size_t>(threads)) {
             const long long at = reader.Position();
             unsigned char header[8];
             if (reader.ReadRaw(header, sizeof header) != sizeof header) break;

@@ -14,7 +14,8 @@
 // Decodes the embedded images ahead of the chunk walk, several at once, when
 // the thread setting allows more than one thread. From the IHDR chunk the
 // walk has reached, it cuts out the following whole PNG streams (each from
-// an IHDR to its IEND, as stored), up to one per thread and within
+// an IHDR to its IEND, as stored), up to two per thread (fewer waits for
+// the slowest of a round than one per thread) and within
 // ZYNMNGLayerQueue::MaxBytesAhead of compressed and of decoded bytes, and
 // decodes them in parallel; the walk then takes each layer when it reaches
 // its chunk, so composition stays in file order. Each stream is decoded on
