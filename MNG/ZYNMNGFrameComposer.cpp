@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "ZYNMNGLayout.h"
 #include "ZYNThreads.h"
@@ -58,6 +61,49 @@ __m128i BlendTwoPixels(__m128i d, __m128i s) {
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same on four RGBA pixels in 256-bit registers, where the processor
+// has AVX2 (chosen at run time).
+__attribute__((target("avx2"))) inline __m256i DivideBy255AVX2(__m256i x) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendFourPixels(__m256i d, __m256i s) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i a =
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256i inverse = _mm256_sub_epi16(full, a);
+    const __m256i colour = DivideBy255AVX2(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inverse)));
+    const __m256i alpha =
+        _mm256_sub_epi16(full, DivideBy255AVX2(_mm256_mullo_epi16(_mm256_sub_epi16(full, d), inverse)));
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm256_blendv_epi8(colour, alpha, alphaLanes);
+}
+
+// Answers the pixels blended, a multiple of 8.
+__attribute__((target("avx2"))) std::size_t BlendPixelsAVX2(unsigned char* d, const unsigned char* s,
+                                                            std::size_t columns) {
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t c = 0;
+    for (; c + 8 <= columns; c += 8, d += 32, s += 32) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        // Unpacking and packing work within each 128-bit half, so the pixels
+        // come back in their places.
+        const __m256i low = BlendFourPixels(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
+        const __m256i high = BlendFourPixels(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(low, high));
+    }
+    return c;
+}
+
+bool HasAVX2() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#define ZYN_MNG_BLEND_AVX2 1
+#endif
+
 // Blends one row of source pixels over destination pixels; Channels are
 // colour bytes followed by one alpha byte.
 template <int Channels>
@@ -66,6 +112,13 @@ void BlendRow(unsigned char* d, const unsigned char* s, std::size_t columns) {
     std::size_t c = 0;
 #if defined(__SSE2__)
     if constexpr (Channels == 4) {
+#if defined(ZYN_MNG_BLEND_AVX2)
+        if (HasAVX2()) {
+            c = BlendPixelsAVX2(d, s, columns);
+            d += c * 4;
+            s += c * 4;
+        }
+#endif
         const __m128i zero = _mm_setzero_si128();
         for (; c + 4 <= columns; c += 4, d += 16, s += 16) {
             const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
