@@ -137,7 +137,7 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
     if (!m_reader.HasData())
         Stop("the file ends after its MHDR chunk");
     else
-        RunChunkLoop();
+        m_layerQueue.Run(m_threads, [this] { RunChunkLoop(); });
     return Finish(m_animation);
 }
 
@@ -375,13 +375,7 @@ int ZYNVizMNGInterpreter::HandleIHDR(std::uint32_t) {
     ZYNPixelImage* image = nullptr;
     long long end = 0;
     bool ahead = false;
-    if (m_threads > 1) {
-        ahead = m_layerQueue.Take(m_chunkOffset, image, end);
-        if (!ahead) {
-            m_layerQueue.Fill(m_reader, m_chunkOffset, m_threads);
-            ahead = m_layerQueue.Take(m_chunkOffset, image, end);
-        }
-    }
+    if (m_threads > 1) ahead = m_layerQueue.Take(m_reader, m_chunkOffset, image, end);
     if (ahead) {
         if (!m_reader.Seek(end, 0)) {
             if (image != nullptr) image->Release();
