@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 
 #include "MNGTestSupport.h"
@@ -590,17 +591,23 @@ TEST_F(MNGReaderTest, ReadingTimeGrowsLinearlyWithTheFrames) {
         paths[k] = ScratchPath("linear-" + std::to_string(counts[k]) + ".mng");
         ASSERT_TRUE(data.WriteFile(paths[k]));
     }
-    // Both sizes in turn, the best of many runs each, so that a busy spell
-    // of the machine slows both alike.
+    // The thread's own processor time, so that a load slowed by other
+    // processes on a busy machine does not count; both sizes in turn, the
+    // best of many runs each.
+    const auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    };
     double best[2] = {1e9, 1e9};
     for (int run = 0; run < 15; ++run) {
         for (int k = 0; k < 2; ++k) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadSeconds();
             Ref<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(ZYNUnicodeString(paths[k].c_str())));
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            const double spent = threadSeconds() - start;
             ASSERT_TRUE(animation);
             EXPECT_EQ(animation->GetFramesCount(), static_cast<unsigned int>(counts[k]));
-            best[k] = std::min(best[k], spent.count());
+            best[k] = std::min(best[k], spent);
         }
     }
     for (const std::string& path : paths) std::remove(path.c_str());
