@@ -1,7 +1,6 @@
 #include "ZYNMNGLayerQueue.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 
 #include "ZYNMNGLayout.h"
@@ -24,24 +23,116 @@ std::uint64_t LayerBytesAtMost(const std::vector<unsigned char>& stream) {
 
 }  // namespace
 
-int ZYNMNGLayerQueue::Take(long long offset, ZYNPixelImage*& image, long long& end) {
-    image = nullptr;
-    if (m_next >= m_layers.size() || m_layers[m_next].offset != offset) {
-        Clear();
-        return 0;
+void ZYNMNGLayerQueue::Run(int threads, const std::function<void()>& walk) {
+    if (threads <= 1) {
+        walk();
+        return;
     }
-    Layer& layer = m_layers[m_next++];
-    image = layer.image;
-    layer.image = nullptr;
-    end = layer.end;
-    return 1;
+    const std::size_t count = static_cast<std::size_t>(threads);
+    try {
+        while (m_decoders.size() < count) m_decoders.push_back(std::make_unique<ZYNMNGLayerDecoder>());
+    } catch (const std::bad_alloc&) {
+        // No memory for the decoders: the walk decodes every stream itself.
+        walk();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_window = 2 * count;
+        m_running = true;
+        m_finished = false;
+        m_cutFrom = -1;
+    }
+    // Index 0 is the walk; a thread that cannot be started leaves its
+    // decoding to the others, and the walk decodes what nobody has taken.
+    ZYNParallelFor(count, 1, threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i == 0) {
+                walk();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_finished = true;
+                m_work.notify_all();
+            } else {
+                WorkerLoop(*m_decoders[i]);
+            }
+        }
+    });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_running = false;
+    ClearLocked();
 }
 
-void ZYNMNGLayerQueue::Clear() {
-    for (Layer& layer : m_layers)
-        if (layer.image != nullptr) layer.image->Release();
-    m_layers.clear();
-    m_next = 0;
+void ZYNMNGLayerQueue::WorkerLoop(ZYNMNGLayerDecoder& decoder) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (true) {
+        LayerPointer next;
+        m_work.wait(lock, [&] {
+            if (m_finished) return true;
+            for (const LayerPointer& layer : m_layers)
+                if (layer->state == State::Pending) return true;
+            return false;
+        });
+        if (m_finished) return;
+        for (const LayerPointer& layer : m_layers)
+            if (layer->state == State::Pending) {
+                next = layer;
+                break;
+            }
+        next->state = State::Decoding;
+        lock.unlock();
+        Decode(*next, decoder);
+        lock.lock();
+        next->state = State::Done;
+        if (next->abandoned && next->image != nullptr) {
+            next->image->Release();
+            next->image = nullptr;
+        }
+        m_done.notify_one();
+    }
+}
+
+void ZYNMNGLayerQueue::Decode(Layer& layer, ZYNMNGLayerDecoder& decoder) {
+    layer.image = decoder.Decode(layer.stream.data(), layer.stream.size());
+    std::vector<unsigned char>().swap(layer.stream);
+}
+
+int ZYNMNGLayerQueue::Take(ZYNMNGChunkReader& reader, long long offset, ZYNPixelImage*& image, long long& end) {
+    image = nullptr;
+    if (!m_running) return 0;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        known = !m_layers.empty() && m_layers.front()->offset == offset;
+        if (!known) ClearLocked();
+    }
+    if (!known) {
+        CutAhead(reader, offset);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        known = !m_layers.empty() && m_layers.front()->offset == offset;
+        if (!known) return 0;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    LayerPointer layer = m_layers.front();
+    m_layers.erase(m_layers.begin());
+    m_compressedAhead -= layer->compressedBytes;
+    m_decodedAhead -= layer->bytesAtMost;
+    lock.unlock();
+    // The window has room again: the threads have the next streams to do
+    // while this one is finished and composed.
+    if (m_cutFrom >= 0) CutAhead(reader, m_cutFrom);
+    lock.lock();
+    if (layer->state == State::Pending) {
+        layer->state = State::Decoding;
+        lock.unlock();
+        Decode(*layer, *m_decoders[0]);
+        lock.lock();
+        layer->state = State::Done;
+    }
+    m_done.wait(lock, [&] { return layer->state == State::Done; });
+    image = layer->image;
+    layer->image = nullptr;
+    end = layer->end;
+    return 1;
 }
 
 int ZYNMNGLayerQueue::CutStream(ZYNMNGChunkReader& reader, Layer& layer) {
@@ -64,69 +155,96 @@ int ZYNMNGLayerQueue::CutStream(ZYNMNGChunkReader& reader, Layer& layer) {
     return 1;
 }
 
-void ZYNMNGLayerQueue::Fill(ZYNMNGChunkReader& reader, long long offset, int threads) {
-    Clear();
-    if (threads <= 1) return;
-    // The chunk reader folds nothing here: this walk only looks ahead, and
-    // leaves the reader where it was however it ends.
-    struct ReaderRestore {
-        explicit ReaderRestore(ZYNMNGChunkReader& r) : reader(r), resume(r.Position()) { reader.SetCRCEnabled(false); }
-        ~ReaderRestore() {
-            reader.Seek(resume, 0);
-            reader.SetCRCEnabled(true);
-        }
-        ZYNMNGChunkReader& reader;
-        long long resume;
-    } restore(reader);
+void ZYNMNGLayerQueue::CutAhead(ZYNMNGChunkReader& reader, long long from) {
+    const long long resume = reader.Position();
+    // The chunk reader folds nothing here: this walk only looks ahead.
+    reader.SetCRCEnabled(false);
+    long long next = -1;
+    // Memory short while a stream is cut ends the look-ahead: the walk then
+    // decodes the streams itself as it meets them.
     try {
-        CutAndDecode(reader, offset, threads);
-    } catch (const std::bad_alloc&) {
-        Clear();
-    }
-}
-
-void ZYNMNGLayerQueue::CutAndDecode(ZYNMNGChunkReader& reader, long long offset, int threads) {
-    std::uint64_t compressed = 0;
-    std::uint64_t decoded = 0;
-    if (reader.Seek(offset, 0)) {
-        while (m_layers.size() < static_cast<std::size_t>(threads)) {
+    if (reader.Seek(from, 0)) {
+        next = from;
+        while (true) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_layers.size() >= m_window) break;
+            }
             const long long at = reader.Position();
             unsigned char header[8];
-            if (reader.ReadRaw(header, sizeof header) != sizeof header) break;
+            if (reader.ReadRaw(header, sizeof header) != sizeof header) {
+                next = -1;
+                break;
+            }
             const std::uint32_t length = BigEndian32(header);
             const std::uint32_t type = BigEndian32(header + 4);
-            if (type == ZYNMNGChunkType::MEND || length > ZYNMNGChunkLimits::MaxDataLength) break;
+            if (type == ZYNMNGChunkType::MEND || length > ZYNMNGChunkLimits::MaxDataLength) {
+                next = -1;
+                break;
+            }
             if (type != ZYNMNGChunkType::IHDR) {
                 const std::uint64_t rest = std::uint64_t{length} + 4;
-                if (rest > reader.Remaining() || !reader.Seek(static_cast<long long>(rest), 1)) break;
+                if (rest > reader.Remaining() || !reader.Seek(static_cast<long long>(rest), 1)) {
+                    next = -1;
+                    break;
+                }
+                next = reader.Position();
                 continue;
             }
-            Layer layer{at, 0, {}, nullptr};
-            if (!reader.Seek(at, 0) || !CutStream(reader, layer)) break;
-            const std::uint64_t bytes = LayerBytesAtMost(layer.stream);
-            if (compressed + layer.stream.size() > MaxBytesAhead || bytes > MaxBytesAhead - decoded) break;
-            compressed += layer.stream.size();
-            decoded += bytes;
+            auto layer = std::make_shared<Layer>();
+            layer->offset = at;
+            if (!reader.Seek(at, 0) || !CutStream(reader, *layer)) {
+                next = -1;
+                break;
+            }
+            layer->bytesAtMost = LayerBytesAtMost(layer->stream);
+            layer->compressedBytes = layer->stream.size();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // Over the bytes allowed ahead: the walk will meet this stream
+            // again and cut it then, when the window has emptied.
+            if (!m_layers.empty() && (m_compressedAhead + layer->compressedBytes > MaxBytesAhead ||
+                                      layer->bytesAtMost > MaxBytesAhead - m_decodedAhead)) {
+                next = at;
+                break;
+            }
+            if (m_layers.empty() && layer->bytesAtMost > MaxBytesAhead) {
+                next = -1;
+                break;
+            }
+            const std::uint64_t compressed = layer->compressedBytes;
+            const std::uint64_t decoded = layer->bytesAtMost;
             m_layers.push_back(std::move(layer));
+            m_compressedAhead += compressed;
+            m_decodedAhead += decoded;
+            next = reader.Position();
+            m_work.notify_one();
         }
     }
-    if (m_layers.empty()) return;
+    } catch (const std::bad_alloc&) {
+        next = -1;
+    }
+    m_cutFrom = next;
+    reader.Seek(resume, 0);
+    reader.SetCRCEnabled(true);
+}
 
-    // One decoder a thread, claimed for the length of one stream.
-    const std::size_t count = m_layers.size();
-    const std::size_t slots = std::min<std::size_t>(count, static_cast<std::size_t>(threads));
-    while (m_decoders.size() < slots) m_decoders.push_back(std::make_unique<ZYNMNGLayerDecoder>());
-    std::unique_ptr<std::atomic<bool>[]> busy(new std::atomic<bool>[slots]);
-    for (std::size_t i = 0; i < slots; ++i) busy[i] = false;
-    ZYNParallelFor(count, 1, static_cast<int>(slots), [&](std::size_t begin, std::size_t end) {
-        std::size_t slot = 0;
-        for (bool expected = false;; slot = (slot + 1) % slots, expected = false)
-            if (busy[slot].compare_exchange_weak(expected, true, std::memory_order_acquire)) break;
-        for (std::size_t i = begin; i < end; ++i) {
-            Layer& layer = m_layers[i];
-            layer.image = m_decoders[slot]->Decode(layer.stream.data(), layer.stream.size());
-            std::vector<unsigned char>().swap(layer.stream);
+void ZYNMNGLayerQueue::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ClearLocked();
+}
+
+void ZYNMNGLayerQueue::ClearLocked() {
+    // A layer being decoded is let go by its thread when it is done.
+    for (LayerPointer& layer : m_layers) {
+        if (layer->state == State::Decoding) {
+            layer->abandoned = true;
+        } else if (layer->image != nullptr) {
+            layer->image->Release();
+            layer->image = nullptr;
         }
-        busy[slot].store(false, std::memory_order_release);
-    });
+    }
+    m_layers.clear();
+    m_compressedAhead = 0;
+    m_decodedAhead = 0;
+    m_cutFrom = -1;
 }

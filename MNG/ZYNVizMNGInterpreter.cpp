@@ -8,10 +8,6 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "ZYNFile.h"
 #include "ZYNMNGLayout.h"
 #include "ZYNString.h"
@@ -22,8 +18,6 @@
 ZYN_VIZ_IDENTITY(ZYNVizMNGInterpreter, ZYNBaseUnknown)
 
 namespace {
-
-constexpr std::uint32_t kMaxIntSize = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
 
 // A chunk type as text for messages; bytes that are not printable show as '?'.
 struct ChunkName {
@@ -44,98 +38,6 @@ void PutBigEndian(unsigned char* out, std::uint32_t value) {
     out[3] = static_cast<unsigned char>(value);
 }
 
-// Pixel bytes of a frame of the MHDR size in a format; 0 when no such image can exist.
-std::size_t FrameBytes(std::uint32_t width, std::uint32_t height, ZYNPixelImageFormat format) {
-    if (width > kMaxIntSize || height > kMaxIntSize) return 0;
-    return ZYNPixelImage::ComputePixelBufferSize(static_cast<int>(width), static_cast<int>(height), format);
-}
-
-bool HasAlpha(ZYNPixelImageFormat format) {
-    return format == ZYNPixelImageFormat::LA || format == ZYNPixelImageFormat::RGBA;
-}
-
-bool HasColour(ZYNPixelImageFormat format) {
-    return format == ZYNPixelImageFormat::RGB || format == ZYNPixelImageFormat::RGBA;
-}
-
-// The format of a canvas once a layer is put on it: the one that holds the
-// channels of both, so that a grey canvas takes a colour layer's colour and
-// a colour canvas keeps it under a grey layer with alpha. Two layers of one
-// format keep it.
-ZYNPixelImageFormat ComposedFormat(ZYNPixelImageFormat canvasFormat, ZYNPixelImageFormat layerFormat) {
-    const bool colour = HasColour(canvasFormat) || HasColour(layerFormat);
-    const bool alpha = HasAlpha(canvasFormat) || HasAlpha(layerFormat);
-    if (colour) return alpha ? ZYNPixelImageFormat::RGBA : ZYNPixelImageFormat::RGB;
-    return alpha ? ZYNPixelImageFormat::LA : ZYNPixelImageFormat::L;
-}
-
-#if defined(__SSE2__)
-// x / 255, truncating, for x up to 255 * 255 in each 16-bit lane.
-__m128i DivideBy255(__m128i x) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
-
-// Two RGBA pixels in 16-bit lanes, the formulas of BlendRow exactly.
-__m128i BlendTwoPixels(__m128i d, __m128i s) {
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i inverse = _mm_sub_epi16(full, a);
-    const __m128i colour = DivideBy255(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inverse)));
-    const __m128i alpha = _mm_sub_epi16(full, DivideBy255(_mm_mullo_epi16(_mm_sub_epi16(full, d), inverse)));
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    return _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
-}
-#endif
-
-// Blends one row of source pixels over destination pixels; Channels are
-// colour bytes followed by one alpha byte.
-template <int Channels>
-void BlendRow(unsigned char* d, const unsigned char* s, std::size_t columns) {
-    constexpr int colours = Channels - 1;
-    std::size_t c = 0;
-#if defined(__SSE2__)
-    if constexpr (Channels == 4) {
-        const __m128i zero = _mm_setzero_si128();
-        for (; c + 4 <= columns; c += 4, d += 16, s += 16) {
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            const __m128i low = BlendTwoPixels(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
-            const __m128i high = BlendTwoPixels(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
-        }
-    }
-#endif
-    for (; c < columns; ++c, d += Channels, s += Channels) {
-        const unsigned int a = s[colours];
-        const unsigned int inverse = 255u - a;
-        for (int k = 0; k < colours; ++k) d[k] = static_cast<unsigned char>((s[k] * a + d[k] * inverse) / 255u);
-        d[colours] = static_cast<unsigned char>(255u - ((255u - d[colours]) * inverse) / 255u);
-    }
-}
-
-// Blends source over destination where they overlap, both aligned at the
-// top-left of the picture (pixel memory holds the bottom row first). Rows
-// are independent, so they are shared among the threads allowed.
-void BlendOver(unsigned char* destination, int destinationWidth, int destinationHeight,
-               const unsigned char* source, int sourceWidth, int sourceHeight, int channels, int threads) {
-    const std::size_t rows = static_cast<std::size_t>(std::min(destinationHeight, sourceHeight));
-    const std::size_t columns = static_cast<std::size_t>(std::min(destinationWidth, sourceWidth));
-    const std::size_t destinationRow = static_cast<std::size_t>(destinationWidth) * channels;
-    const std::size_t sourceRow = static_cast<std::size_t>(sourceWidth) * channels;
-    // Enough rows a share that starting a thread pays.
-    const std::size_t grain = std::max<std::size_t>(1, (std::size_t{1} << 16) / std::max<std::size_t>(1, columns));
-    ZYNParallelFor(rows, grain, threads, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r) {
-            unsigned char* d = destination + (static_cast<std::size_t>(destinationHeight) - 1 - r) * destinationRow;
-            const unsigned char* s = source + (static_cast<std::size_t>(sourceHeight) - 1 - r) * sourceRow;
-            if (channels == 4)
-                BlendRow<4>(d, s, columns);
-            else
-                BlendRow<2>(d, s, columns);
-        }
-    });
-}
-
 }  // namespace
 
 const ZYNVizMNGInterpreter::ChunkHandler ZYNVizMNGInterpreter::kChunkHandlers[] = {
@@ -149,10 +51,7 @@ const ZYNVizMNGInterpreter::ChunkHandler ZYNVizMNGInterpreter::kChunkHandlers[] 
 ZYNVizMNGInterpreter::ZYNVizMNGInterpreter() = default;
 
 // The animation belongs to whoever called ReadFromFile.
-ZYNVizMNGInterpreter::~ZYNVizMNGInterpreter() {
-    SetPendingLayer(nullptr);
-    SetCanvas(nullptr);
-}
+ZYNVizMNGInterpreter::~ZYNVizMNGInterpreter() = default;
 
 int ZYNVizMNGInterpreter::Stop(const char* format, ...) {
     if (m_stopReason[0] == '\0') {
@@ -180,13 +79,10 @@ void ZYNVizMNGInterpreter::Reset() {
     m_nominalLayerCount = m_nominalFrameCount = m_nominalPlayTime = m_simplicityProfile = 0;
     m_framingMode = ZYNMNGFramingMode::LayerOnPrevious;
     m_interframeDelay = 1;
-    m_backgroundRed = m_backgroundGreen = m_backgroundBlue = 0;
-    m_backgroundMandatory = 0;
+    m_background = ZYNMNGBackgroundColour{};
     m_reader.SetCRCEnabled(true);
-    SetPendingLayer(nullptr);
-    SetCanvas(nullptr);
+    m_composer.Reset();
     m_imageCount = 0;
-    m_frameBytes = 0;
     m_stopReason[0] = '\0';
 }
 
@@ -238,17 +134,25 @@ ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::ReadFromFile(const ZYNUnicodeSt
             return Finish(nullptr);
         }
     }
+    m_composer.Start(m_animation, m_frameWidth, m_frameHeight, m_frameBudget, m_threads);
     if (!m_reader.HasData())
         Stop("the file ends after its MHDR chunk");
     else
-        RunChunkLoop();
+        m_layerQueue.Run(m_threads, [this] {
+            // The walk may run on another thread: memory short anywhere in it
+            // ends the reading there, keeping the frames made so far.
+            try {
+                RunChunkLoop();
+            } catch (const std::bad_alloc&) {
+                Stop("there is no memory to go on reading, after %u frames", m_animation->GetFramesCount());
+            }
+        });
     return Finish(m_animation);
 }
 
 ZYNVizPixelImageAnimation* ZYNVizMNGInterpreter::Finish(ZYNVizPixelImageAnimation* result) {
     m_layerQueue.Clear();
-    SetPendingLayer(nullptr);
-    SetCanvas(nullptr);
+    m_composer.Reset();
     m_reader.Close();
     return result;
 }
@@ -383,14 +287,14 @@ int ZYNVizMNGInterpreter::HandleBACK(std::uint32_t length) {
     if (!m_reader.ReadUInt16(red) || !m_reader.ReadUInt16(green) || !m_reader.ReadUInt16(blue))
         return StopTruncated(m_chunkType);
     // Only the low-order byte of each 16-bit sample is used.
-    m_backgroundRed = static_cast<std::uint8_t>(red & 0xFFu);
-    m_backgroundGreen = static_cast<std::uint8_t>(green & 0xFFu);
-    m_backgroundBlue = static_cast<std::uint8_t>(blue & 0xFFu);
+    m_background.red = static_cast<std::uint8_t>(red & 0xFFu);
+    m_background.green = static_cast<std::uint8_t>(green & 0xFFu);
+    m_background.blue = static_cast<std::uint8_t>(blue & 0xFFu);
     if (length > ZYNMNGBackground::ColourBytes) {
         std::uint8_t mandatory = 0;
         if (!m_reader.ReadUInt8(mandatory)) return StopTruncated(m_chunkType);
         if (mandatory == ZYNMNGBackground::ColourMandatory || mandatory == ZYNMNGBackground::ColourAndImageMandatory)
-            m_backgroundMandatory = 1;
+            m_background.mandatory = true;
     }
     if (length > ZYNMNGBackground::MandatoryEnd) {
         std::uint16_t imageId = 0;
@@ -480,13 +384,7 @@ int ZYNVizMNGInterpreter::HandleIHDR(std::uint32_t) {
     ZYNPixelImage* image = nullptr;
     long long end = 0;
     bool ahead = false;
-    if (m_threads > 1) {
-        ahead = m_layerQueue.Take(m_chunkOffset, image, end);
-        if (!ahead) {
-            m_layerQueue.Fill(m_reader, m_chunkOffset, m_threads);
-            ahead = m_layerQueue.Take(m_chunkOffset, image, end);
-        }
-    }
+    if (m_threads > 1) ahead = m_layerQueue.Take(m_reader, m_chunkOffset, image, end);
     if (ahead) {
         if (!m_reader.Seek(end, 0)) {
             if (image != nullptr) image->Release();
@@ -592,173 +490,19 @@ int ZYNVizMNGInterpreter::AcceptLayer(unsigned int index, long long streamOffset
     return 1;
 }
 
+
 // ---- Frame composition ------------------------------------------------------
 
-void ZYNVizMNGInterpreter::SetCanvas(ZYNPixelImage* image) {
-    if (m_canvas != nullptr) m_canvas->Release();
-    m_canvas = image;
-    m_canvasIsLastFrame = false;
-}
-
-int ZYNVizMNGInterpreter::MakeCanvasPrivate() {
-    if (m_canvas != nullptr && m_canvasIsLastFrame) SetCanvas(m_canvas->Duplicate());
-    return m_canvas != nullptr;
-}
-
-void ZYNVizMNGInterpreter::SetPendingLayer(ZYNPixelImage* layer) {
-    if (layer != nullptr) layer->AddRef();
-    if (m_pendingLayer != nullptr) m_pendingLayer->Release();
-    m_pendingLayer = layer;
-    m_pendingColour[0] = m_backgroundRed;
-    m_pendingColour[1] = m_backgroundGreen;
-    m_pendingColour[2] = m_backgroundBlue;
-}
-
-// A frame-sized RGB image of the pending colour, or null when it cannot be made.
-ZYNPixelImage* ZYNVizMNGInterpreter::CreateBackground() const {
-    if (FrameBytes(m_frameWidth, m_frameHeight, ZYNPixelImageFormat::RGB) == 0) return nullptr;
-    ZYNPixelImage* background =
-        new ZYNPixelImage(static_cast<int>(m_frameWidth), static_cast<int>(m_frameHeight), ZYNPixelImageFormat::RGB);
-    if (background != nullptr && background->GetPixelsToRead() == nullptr) {
-        background->Release();
-        return nullptr;
-    }
-    // A new image is black; turning black into the colour fills it.
-    if (background != nullptr)
-        background->ModifyColor(0, 0, 0, m_pendingColour[0], m_pendingColour[1], m_pendingColour[2]);
-    return background;
-}
-
-void ZYNVizMNGInterpreter::MaterialiseCanvas() {
-    if (m_pendingLayer == nullptr) return;
-    ZYNPixelImage* background = CreateBackground();
-    if (background == nullptr && FrameBytes(m_frameWidth, m_frameHeight, ZYNPixelImageFormat::RGB) != 0)
-        m_compositionFailed = true;
-    if (background == nullptr) {
-        // The layer alone becomes the canvas.
-        m_pendingLayer->AddRef();
-        SetCanvas(m_pendingLayer);
-    } else {
-        SetCanvas(background);
-        PutLayerOnCanvas(m_pendingLayer);
-    }
-    SetPendingLayer(nullptr);
-}
-
-int ZYNVizMNGInterpreter::CheckFrameBudget(ZYNPixelImageFormat format) {
-    const std::uint64_t bytes = FrameBytes(m_frameWidth, m_frameHeight, format) + ZYNMNGFrameOverheadBytes;
-    if (m_frameBytes + bytes > m_frameBudget)
-        return Stop("the next frame would take the animation past its frame budget of %llu bytes, after %u "
-                    "frames (ZYNSetMNGFrameBudget sets a larger one)",
-                    static_cast<unsigned long long>(m_frameBudget), m_animation->GetFramesCount());
-    return 1;
-}
-
-int ZYNVizMNGInterpreter::EmitFrame() {
-    m_animation->SetFrameDelay(TicksToMilliseconds(m_interframeDelay));
-    // A frame still to be put on its background is weighed first: a
-    // frame-sized fill is not made for a frame the budget cannot take.
-    if (m_pendingLayer != nullptr) {
-        const ZYNPixelImageFormat layerFormat = m_pendingLayer->GetFormat();
-        const bool onBackground = FrameBytes(m_frameWidth, m_frameHeight, ZYNPixelImageFormat::RGB) != 0;
-        if (!CheckFrameBudget(onBackground ? ComposedFormat(ZYNPixelImageFormat::RGB, layerFormat) : layerFormat))
-            return 0;
-    }
-    MaterialiseCanvas();
-    if (m_compositionFailed)
-        return Stop("there is no memory to compose frame %u", m_animation->GetFramesCount() + 1);
-    if (m_canvas == nullptr) return 1;
-    // Weighed before the copy that keeps frames from sharing pixels.
-    if (!CheckFrameBudget(m_canvas->GetFormat())) return 0;
-    // A frame that cannot be copied or kept (memory short) ends the reading:
-    // the frames after it would otherwise stand in its place.
-    const unsigned int count = m_animation->GetFramesCount();
-    if (!MakeCanvasPrivate()) return Stop("there is no memory for frame %u", count + 1);
-    m_animation->AddFrame(m_canvas);
-    if (m_animation->GetFramesCount() == count) return Stop("there is no memory for frame %u", count + 1);
-    const ZYNPixelImage* frame = m_animation->GetFrame(count + 1);
-    m_frameBytes += frame->GetPixelBufferSize() + ZYNMNGFrameOverheadBytes;
-    m_canvasIsLastFrame = frame == m_canvas;
-    return 1;
-}
-
-int ZYNVizMNGInterpreter::EndSubframe() {
-    if (m_framingMode == ZYNMNGFramingMode::SubframeOnPrevious ||
-        m_framingMode == ZYNMNGFramingMode::SubframeOnBackground)
-        return EmitFrame();
+int ZYNVizMNGInterpreter::Composed(int result) {
+    if (!result) return Stop("%s", m_composer.GetStopReason());
     return 1;
 }
 
 int ZYNVizMNGInterpreter::ComposeLayer(ZYNPixelImage* layer) {
-    const std::uint8_t mode = m_framingMode;
-    if (mode == ZYNMNGFramingMode::LayerOnBackground || mode == ZYNMNGFramingMode::SubframeOnBackground) {
-        SetCanvas(nullptr);
-        SetPendingLayer(nullptr);
-        if (m_backgroundMandatory) {
-            SetPendingLayer(layer);
-        } else {
-            layer->AddRef();
-            SetCanvas(layer);
-        }
-    } else {
-        MaterialiseCanvas();
-        const bool hadCanvas = m_canvas != nullptr;
-        if (!MakeCanvasPrivate() && hadCanvas) m_compositionFailed = true;
-        if (m_canvas == nullptr) {
-            layer->AddRef();
-            SetCanvas(layer);
-        } else {
-            PutLayerOnCanvas(layer);
-        }
-    }
-    if (mode == ZYNMNGFramingMode::LayerOnPrevious || mode == ZYNMNGFramingMode::LayerOnBackground)
-        return EmitFrame();
-    return 1;
+    return Composed(
+        m_composer.ComposeLayer(layer, m_framingMode, m_background, TicksToMilliseconds(m_interframeDelay)));
 }
 
-void ZYNVizMNGInterpreter::PutLayerOnCanvas(ZYNPixelImage* layer) {
-    const ZYNPixelImageFormat canvasFormat = m_canvas->GetFormat();
-    const ZYNPixelImageFormat layerFormat = layer->GetFormat();
-    const ZYNPixelImageFormat target = ComposedFormat(canvasFormat, layerFormat);
-    if (!HasAlpha(target)) {
-        // Opaque on opaque: the layer replaces what it covers, converted to
-        // the canvas once the canvas holds both.
-        if (canvasFormat != target && m_canvas->ChangeFormat(target) != 0) {
-            m_compositionFailed = true;
-            return;
-        }
-        if (m_canvas->InsertPixelImage(0, 0, layer, 0) != 0) m_compositionFailed = true;
-        return;
-    }
-    // The layer is only read: it is converted into a copy when its format differs.
-    ZYNPixelImage* source = nullptr;
-    if (layerFormat == target) {
-        source = layer;
-        source->AddRef();
-    } else {
-        source = layer->Duplicate(target);
-        if (source == nullptr) {
-            m_compositionFailed = true;
-            return;
-        }
-    }
-    if (canvasFormat != target && m_canvas->ChangeFormat(target) != 0) m_compositionFailed = true;
-
-    // Blend only when both really hold the target layout.
-    const int channels = target == ZYNPixelImageFormat::RGBA ? 4 : 2;
-    int canvasWidth = 0, canvasHeight = 0, sourceWidth = 0, sourceHeight = 0;
-    m_canvas->GetSize(canvasWidth, canvasHeight);
-    source->GetSize(sourceWidth, sourceHeight);
-    unsigned char* destination = m_canvas->GetPixelsToModify();
-    const unsigned char* pixels = source->GetPixelsToRead();
-    const bool usable =
-        m_canvas->GetFormat() == target && source->GetFormat() == target && destination != nullptr &&
-        pixels != nullptr && canvasWidth > 0 && canvasHeight > 0 && sourceWidth > 0 && sourceHeight > 0 &&
-        m_canvas->GetPixelBufferSize() >= static_cast<std::size_t>(canvasWidth) * canvasHeight * channels &&
-        source->GetPixelBufferSize() >= static_cast<std::size_t>(sourceWidth) * sourceHeight * channels;
-    if (usable)
-        BlendOver(destination, canvasWidth, canvasHeight, pixels, sourceWidth, sourceHeight, channels, m_threads);
-    else
-        m_compositionFailed = true;
-    source->Release();
+int ZYNVizMNGInterpreter::EndSubframe() {
+    return Composed(m_composer.EndSubframe(m_framingMode, TicksToMilliseconds(m_interframeDelay)));
 }

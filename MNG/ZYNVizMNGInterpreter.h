@@ -8,6 +8,7 @@
 
 #include "ZYNBaseUnknown.h"
 #include "ZYNMNGChunkReader.h"
+#include "ZYNMNGFrameComposer.h"
 #include "ZYNMNGLayerDecoder.h"
 #include "ZYNMNGLayerQueue.h"
 #include "ZYNPixelImage.h"
@@ -28,12 +29,11 @@
 // file under 64 KiB (whose budget is the floor) stays well under 2 GiB.
 inline constexpr std::uint64_t ZYNMNGFrameBudgetBytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t ZYNMNGInflateRatio = 1032;
-inline constexpr std::uint64_t ZYNMNGFrameOverheadBytes = 256;
 
 // Reads one MNG file (or a lone PNG) into a ZYNVizPixelImageAnimation: walks
 // the chunks, checks the CRCs of the chunks it interprets, decodes every
-// embedded PNG stream and composes the layers into frames. Used once, then
-// released.
+// embedded PNG stream and hands the layers, with the framing state in force,
+// to its frame composer. Used once, then released.
 class ZYNVizMNGInterpreter : public ZYNBaseUnknown {
 public:
     ZYNVizMNGInterpreter();
@@ -103,19 +103,12 @@ private:
     // unusable one and records why.
     int AcceptLayer(unsigned int index, long long streamOffset, bool truncated, ZYNPixelImage*& image);
 
-    // Frame composition.
+    // The layer handed to the frame composer, and the end of a subframe,
+    // with the framing state in force; a stop of the composer (the budget)
+    // becomes the reading's stop reason.
     int ComposeLayer(ZYNPixelImage* layer);
-    int EmitFrame();
-    // 1 when a frame of the MHDR size in the format fits in what the budget
-    // has left; else records why the reading stops and answers 0.
-    int CheckFrameBudget(ZYNPixelImageFormat format);
     int EndSubframe();
-    void PutLayerOnCanvas(ZYNPixelImage* layer);
-    void SetCanvas(ZYNPixelImage* image);
-    int MakeCanvasPrivate();
-    void SetPendingLayer(ZYNPixelImage* layer);
-    void MaterialiseCanvas();
-    ZYNPixelImage* CreateBackground() const;
+    int Composed(int result);
 
     // Records the first reason the reading failed or stopped; answers 0.
     int Stop(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -135,26 +128,10 @@ private:
     std::uint32_t m_simplicityProfile = 0;
     std::uint8_t m_framingMode = 1;
     std::uint32_t m_interframeDelay = 1;
-    std::uint8_t m_backgroundRed = 0;
-    std::uint8_t m_backgroundGreen = 0;
-    std::uint8_t m_backgroundBlue = 0;
-    std::uint8_t m_backgroundMandatory = 0;
+    ZYNMNGBackgroundColour m_background;
     ZYNVizPixelImageAnimation* m_animation = nullptr;
 
-    // The picture the next frame is made of (one reference owned). When it is
-    // the very object last appended to the animation it is copied before it
-    // changes or is appended again, so frames never share pixels.
-    ZYNPixelImage* m_canvas = nullptr;
-    bool m_canvasIsLastFrame = false;
-    // Set when a step of composing the canvas could not be made (memory
-    // short): the next frame is then not emitted and the reading ends.
-    bool m_compositionFailed = false;
-    // A layer still to be put on a background of the colour noted with it
-    // (modes 3 and 4, mandatory background). The canvas is made only when
-    // the frame is needed, so layers that a later one replaces before any
-    // frame is shown cost no full-frame fill.
-    ZYNPixelImage* m_pendingLayer = nullptr;
-    std::uint8_t m_pendingColour[3] = {};
+    ZYNMNGFrameComposer m_composer;
 
     unsigned int m_imageCount = 0;
     std::uint32_t m_chunkType = 0;
@@ -162,7 +139,6 @@ private:
     std::uint64_t m_frameBudgetSet = 0;
     std::uint64_t m_frameBudgetFloor = ZYNMNGFrameBudgetBytes;
     std::uint64_t m_frameBudget = ZYNMNGFrameBudgetBytes;
-    std::uint64_t m_frameBytes = 0;
     char m_stopReason[256] = {};
 
     static std::atomic<ZYNMetaClass*> meta_object;

@@ -981,9 +981,9 @@ void BuildTable(Table& table, const PeakMemory& peak) {
                  {"memcpy_warm/R1"}, 4.0);
     table.Value("P1", "peak memory of R1 / pixel bytes (with the DDS buffer)", peak.withInput, 2.2, peak.note);
     table.Value("P1", "  the load alone, above the DDS buffer", peak.loadOnly, NAN, "");
-    table.Value("P2", "peak memory of M1 (1 thread) / (frames + two canvases)", peak.mngOneThread, 1.0,
+    table.Value("P3", "peak memory of M1 (1 thread) / (frames + two canvases)", peak.mngOneThread, 1.0,
                 peak.mngNote);
-    table.Value("P2", "  the same with 8 threads", peak.mngEightThreads, NAN, "");
+    table.Value("P3", "  the same with 8 threads", peak.mngEightThreads, NAN, "");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // MNG (or lone PNG) bytes from a file, through the animated-texture entry
 // point, which runs the whole animation reader and then copies every frame.
 // The first input byte picks the entry point (bit 0), so that both stay
-// covered, and whether the chunk CRCs are left as fuzzed (bit 1) or
-// rewritten to match, so that the reader gets past them.
+// covered, whether the chunk CRCs are left as fuzzed (bit 1) or rewritten
+// to match, so that the reader gets past them, and whether the images are
+// decoded ahead on four threads (bit 2) or on the caller's alone.
 
 #include <cstddef>
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "FuzzChunkCRC.h"
 #include "FuzzScratchFile.h"
+#include "ZYNThreads.h"
 #include "ZYNVisTextureObjects.h"
 #include "ZYNVizMNGInterpreter.h"
 
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     const bool animatedTexture = (data[0] & 1) != 0;
     const bool keepCRCs = (data[0] & 2) != 0;
+    ZYNSetThreadCount((data[0] & 4) != 0 ? 4 : 1);
     std::vector<unsigned char> bytes(data + 1, data + size);
     if (!keepCRCs) FuzzFixChunkCRCs(bytes);
     if (AdmittedButSlow(DeclaredFramePixels(bytes))) return 0;

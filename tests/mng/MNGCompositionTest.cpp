@@ -89,15 +89,15 @@ TEST_F(MNGCompositionTest, BlendingFormulas) {
     const auto over = [](int x, int y, int c) {
         return static_cast<unsigned char>(c == 3 ? (x * 29 + y * 71) % 256 : 200 - 17 * x - 5 * y * c);
     };
-    Ref<ZYNPixelImage> canvas(MakeImage(11, 3, ZYNPixelImageFormat::RGBA, under));
-    Ref<ZYNPixelImage> layer(MakeImage(11, 3, ZYNPixelImageFormat::RGBA, over));
+    Ref<ZYNPixelImage> canvas(MakeImage(15, 3, ZYNPixelImageFormat::RGBA, under));
+    Ref<ZYNPixelImage> layer(MakeImage(15, 3, ZYNPixelImageFormat::RGBA, over));
     MNGTestData data;
-    data.MHDR(11, 3).Image(canvas.get()).Image(layer.get()).MEND();
+    data.MHDR(15, 3).Image(canvas.get()).Image(layer.get()).MEND();
     Ref<ZYNVizPixelImageAnimation> animation(Load(data));
     ASSERT_TRUE(animation);
     ASSERT_EQ(animation->GetFramesCount(), 2u);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 11; ++x) {
+        for (int x = 0; x < 15; ++x) {
             const unsigned a = over(x, y, 3);
             Bytes expected(4);
             for (int c = 0; c < 3; ++c)

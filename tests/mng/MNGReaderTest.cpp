@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 
 #include "MNGTestSupport.h"
@@ -580,25 +581,37 @@ TEST_F(MNGReaderTest, FrameSizeOverTheImageLimitLeavesFramesOut) {
 // four times the frames must not cost anywhere near sixteen times the time.
 TEST_F(MNGReaderTest, ReadingTimeGrowsLinearlyWithTheFrames) {
     const Bytes png = GreyPNG(7, 1);
-    auto timeToRead = [&](int frames) {
+    const int counts[2] = {500, 2000};
+    std::string paths[2];
+    for (int k = 0; k < 2; ++k) {
         MNGTestData data;
         data.MHDR(1, 1);
-        for (int i = 0; i < frames; ++i) data.Image(png);
+        for (int i = 0; i < counts[k]; ++i) data.Image(png);
         data.MEND();
-        const std::string& path = Write(data);
-        double best = 1e9;
-        for (int run = 0; run < 5; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            Ref<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(ZYNUnicodeString(path.c_str())));
-            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(animation->GetFramesCount(), static_cast<unsigned int>(frames));
-            best = std::min(best, spent.count());
-        }
-        return best;
+        paths[k] = ScratchPath("linear-" + std::to_string(counts[k]) + ".mng");
+        ASSERT_TRUE(data.WriteFile(paths[k]));
+    }
+    // The thread's own processor time, so that a load slowed by other
+    // processes on a busy machine does not count; both sizes in turn, the
+    // best of many runs each.
+    const auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
     };
-    const double small = timeToRead(500);
-    const double large = timeToRead(2000);
-    EXPECT_LT(large, small * 10.0) << small << " s for 500 frames, " << large << " s for 2000";
+    double best[2] = {1e9, 1e9};
+    for (int run = 0; run < 15; ++run) {
+        for (int k = 0; k < 2; ++k) {
+            const double start = threadSeconds();
+            Ref<ZYNVizPixelImageAnimation> animation(CreateAnimationFromMNGFile(ZYNUnicodeString(paths[k].c_str())));
+            const double spent = threadSeconds() - start;
+            ASSERT_TRUE(animation);
+            EXPECT_EQ(animation->GetFramesCount(), static_cast<unsigned int>(counts[k]));
+            best[k] = std::min(best[k], spent);
+        }
+    }
+    for (const std::string& path : paths) std::remove(path.c_str());
+    EXPECT_LT(best[1], best[0] * 10.0) << best[0] << " s for 500 frames, " << best[1] << " s for 2000";
 }
 
 // A file with the PNG signature that holds no PNG image is read on from just

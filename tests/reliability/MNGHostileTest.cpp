@@ -14,6 +14,7 @@
 #include "HostileInput.h"
 #include "ReliabilitySamples.h"
 #include "TextureDescription.h"
+#include "ZYNThreads.h"
 #include "ZYNVisTextureObjects.h"
 
 namespace {
@@ -92,6 +93,36 @@ TEST(MNGTruncation, EveryCutKeepsTheFramesBeforeIt) {
             for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], frames[i]) << "frame " << i + 1;
         }
     }
+}
+
+// The images decoded ahead on other threads change nothing, wherever the
+// file is cut: the same frames, pixel for pixel, and the same diagnosis.
+TEST(MNGTruncation, EveryCutGivesTheSameFramesOnFourThreads) {
+    const std::string path = mngtest::ScratchPath("hostile-threads.mng");
+    const ZYNUnicodeString name(path.c_str());
+    const auto read = [&name](int threads, std::vector<std::string>& frames, std::string& reason) {
+        ZYNSetThreadCount(threads);
+        HeldAnimation animation(CreateAnimationFromMNGFile(name));
+        frames = FrameDescriptions(animation.get());
+        char text[512] = {};
+        DiagnoseMNGFile(name, text, sizeof text);
+        reason = text;
+        ZYNSetThreadCount(1);
+        return animation != nullptr;
+    };
+    for (const auto& file : reliability::ValidMNGFiles()) {
+        SCOPED_TRACE(file.name);
+        for (std::size_t cut = kSignatureAndHeader; cut <= file.bytes.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            ASSERT_TRUE(mngtest::WriteBytes(path, Bytes(file.bytes.begin(), file.bytes.begin() + cut)));
+            std::vector<std::string> one, four;
+            std::string oneReason, fourReason;
+            EXPECT_EQ(read(1, one, oneReason), read(4, four, fourReason));
+            EXPECT_EQ(four, one);
+            EXPECT_EQ(fourReason, oneReason);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 // A chunk whose length runs past the end of the file ends the reading with
