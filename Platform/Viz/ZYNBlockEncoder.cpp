@@ -251,14 +251,14 @@ void SearchColours(const BlockTexels& block, bool dxt1, ColourFit& best) {
 
 // Colour end points from libsquish's cluster fit (its default uniform metric: the
 // error it minimises is the one measured), read from the block it writes.
-void TrySquish(const BlockTexels& block, bool dxt1, bool iterative, ColourFit& best) {
+void TrySquish(const BlockTexels& block, bool dxt1, ColourFit& best) {
     std::uint8_t opaque[64];
     std::memcpy(opaque, block.rgba, 64);
     for (int i = 0; i < 16; ++i) opaque[4 * i + 3] = 255u;
     std::uint8_t out[16];
     // DXT3 makes libsquish use four colours only, as DXT3 and DXT5 decode.
     const int flags = (dxt1 ? squish::kDxt1 : squish::kDxt3) |
-                      (iterative ? squish::kColourIterativeClusterFit : squish::kColourClusterFit);
+                      squish::kColourClusterFit;
     squish::CompressMasked(opaque, static_cast<int>(block.mask), out, flags);
     const std::uint8_t* colour = dxt1 ? out : out + 8;
     const unsigned c0 = colour[0] | (unsigned(colour[1]) << 8);
@@ -278,7 +278,8 @@ void TryPrincipalAxis(const BlockTexels& block, bool dxt1, bool twice, ColourFit
 }
 
 // Squared error above which Normal also runs the cluster fit: about 6 a
-// channel and texel, where the principal axis leaves visible banding.
+// channel and texel, where the principal axis leaves visible banding. (The
+// local search gains most on the smooth blocks, so Normal runs it on all.)
 constexpr std::uint32_t kNormalClusterThreshold = 16u * 3u * 36u;
 
 ColourFit FitColours(const BlockTexels& block, bool dxt1, ZYNBlockEncoding encoding) {
@@ -290,14 +291,15 @@ ColourFit FitColours(const BlockTexels& block, bool dxt1, ZYNBlockEncoding encod
         case ZYNBlockEncoding::Normal:
             TryPrincipalAxis(block, dxt1, true, best);
             TryMeanColour(block, dxt1, best);
-            if (best.error > kNormalClusterThreshold) TrySquish(block, dxt1, false, best);
+            if (best.error > kNormalClusterThreshold) TrySquish(block, dxt1, best);
             RefineColours(block, dxt1, best);
+            SearchColours(block, dxt1, best);
             break;
         case ZYNBlockEncoding::Best:
         default:
             TryPrincipalAxis(block, dxt1, true, best);
             TryMeanColour(block, dxt1, best);
-            TrySquish(block, dxt1, true, best);
+            TrySquish(block, dxt1, best);
             RefineColours(block, dxt1, best);
             SearchColours(block, dxt1, best);
             break;

@@ -81,9 +81,9 @@ TEST(BlockEncoder, EachQualityLevelMeetsItsFloorAndBetterLevelsAreBetter) {
         double colourFloor, alphaFloor;  // dB; alpha floor 0: alpha not kept
     };
     const Case cases[] = {
-        {F::DXT1, E::Fast, 31.1, 0},     {F::DXT1, E::Normal, 31.5, 0},     {F::DXT1, E::Best, 31.6, 0},
-        {F::DXT3, E::Fast, 31.1, 33.0},  {F::DXT3, E::Normal, 31.5, 33.0},  {F::DXT3, E::Best, 31.6, 33.0},
-        {F::DXT5, E::Fast, 31.1, 44.0},  {F::DXT5, E::Normal, 31.5, 45.0},  {F::DXT5, E::Best, 31.6, 45.5},
+        {F::DXT1, E::Fast, 31.2, 0},     {F::DXT1, E::Normal, 31.6, 0},     {F::DXT1, E::Best, 31.65, 0},
+        {F::DXT3, E::Fast, 31.2, 33.5},  {F::DXT3, E::Normal, 31.6, 33.5},  {F::DXT3, E::Best, 31.65, 33.5},
+        {F::DXT5, E::Fast, 31.2, 47.3},  {F::DXT5, E::Normal, 31.6, 47.3},  {F::DXT5, E::Best, 31.65, 47.8},
     };
     for (const Case& c : cases) {
         ZYNPixelImage* image = Encoded(source, width, height, c.format, c.encoding, 1);
