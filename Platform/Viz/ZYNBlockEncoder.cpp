@@ -36,22 +36,26 @@ struct BlockTexels {
     unsigned mask;
 };
 
-// Rows are read top first; with bottomFirst the memory holds them the other
-// way round.
-void Gather(const std::uint8_t* rgba, int width, int height, bool bottomFirst, int x0, int y0, bool opaque,
-            BlockTexels& block) {
+// The texels of the block at block row blockRow (counted in the output's
+// order) and column x0 / 4. Rows are read top first from the picture; with
+// bottomFirst the memory holds them the other way round. In Library order
+// the padded grid is upside down: block row r holds grid rows from the
+// bottom, each block's rows bottom first, the padding rows first of all.
+void Gather(const std::uint8_t* rgba, int width, int height, bool bottomFirst, bool libraryOrder, int blockRows,
+            int blockRow, int x0, bool opaque, BlockTexels& block) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
     block.mask = 0;
     for (int y = 0; y < 4; ++y) {
-        const int top = std::min(y0 + y, height - 1);
+        // Row of the padded grid, from the top.
+        const int grid = libraryOrder ? (blockRows - 1 - blockRow) * 4 + (3 - y) : blockRow * 4 + y;
+        const int top = std::min(grid, height - 1);
         const int sy = bottomFirst ? height - 1 - top : top;
         for (int x = 0; x < 4; ++x) {
             const int sx = std::min(x0 + x, width - 1);
             std::uint8_t* out = block.rgba + 4 * (4 * y + x);
-            std::memcpy(out, rgba + rowBytes * static_cast<std::size_t>(sy) + static_cast<std::size_t>(sx) * 4u,
-                        4);
+            std::memcpy(out, rgba + rowBytes * static_cast<std::size_t>(sy) + static_cast<std::size_t>(sx) * 4u, 4);
             if (opaque) out[3] = 255u;
-            if (x0 + x < width && y0 + y < height) block.mask |= 1u << (4 * y + x);
+            if (x0 + x < width && grid < height) block.mask |= 1u << (4 * y + x);
         }
     }
 }
@@ -483,7 +487,7 @@ void EncodeBlock(const BlockTexels& block, ZYNPixelImageFormat format, ZYNBlockE
 }  // namespace
 
 bool Encode(const std::uint8_t* rgba, int width, int height, bool bottomFirst, ZYNPixelImageFormat format,
-            ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks) {
+            ZYNLineProgression order, ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks) {
     const int blockBytes = BlockBytes(format);
     if (blockBytes == 0 || !rgba || !blocks || width <= 0 || height <= 0) return false;
     if (encoding != ZYNBlockEncoding::Fast && encoding != ZYNBlockEncoding::Normal) encoding = ZYNBlockEncoding::Best;
@@ -491,13 +495,14 @@ bool Encode(const std::uint8_t* rgba, int width, int height, bool bottomFirst, Z
     const std::size_t blockColumns = (static_cast<std::size_t>(width) + 3u) / 4u;
     const std::size_t blockRows = (static_cast<std::size_t>(height) + 3u) / 4u;
     const std::size_t rowBytes = blockColumns * static_cast<std::size_t>(blockBytes);
+    const bool libraryOrder = order == ZYNLineProgression::Library;
     auto encodeRows = [&](std::size_t begin, std::size_t end) {
         BlockTexels block;
         for (std::size_t row = begin; row < end; ++row) {
             std::uint8_t* out = blocks + rowBytes * row;
             for (std::size_t column = 0; column < blockColumns; ++column, out += blockBytes) {
-                Gather(rgba, width, height, bottomFirst, static_cast<int>(column * 4u), static_cast<int>(row * 4u), opaque,
-                       block);
+                Gather(rgba, width, height, bottomFirst, libraryOrder, static_cast<int>(blockRows), static_cast<int>(row),
+                       static_cast<int>(column * 4u), opaque, block);
                 EncodeBlock(block, format, encoding, out);
             }
         }

@@ -153,6 +153,28 @@ TEST(BlockEncoder, AnyThreadCountGivesTheSameBytes) {
         }
 }
 
+TEST(BlockEncoder, LibraryOrderIsTheDDSGridUpsideDown) {
+    // Blocks are written straight in the image's row order; turned over they
+    // must be the DDS-order blocks of the same picture, padding rows included.
+    for (int height : {4, 6, 13}) {
+        const int width = 9;
+        const Bytes source = Noise(width, height);
+        for (F format : {F::DXT1, F::DXT1A, F::DXT5}) {
+            ZYNPixelImage* library = Encoded(source, width, height, format, E::Fast, 1);
+            ZYNPixelImage* dds = new ZYNPixelImage(width, height, F::RGBA, const_cast<unsigned char*>(source.data()),
+                                                   ZYNDeallocatePixels::Copy);
+            dds->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            ZYNBlockEncodeOptions options;
+            options.encoding = E::Fast;
+            ASSERT_EQ(dds->ChangeFormat(format, options), 0);
+            ASSERT_EQ(library->InvertLineProgression(), 0);
+            EXPECT_EQ(PixelsOf(library), PixelsOf(dds)) << "height " << height << " format " << int(format);
+            library->Release();
+            dds->Release();
+        }
+    }
+}
+
 TEST(BlockEncoder, PerCallChoiceTakesPrecedenceOverTheProcessSetting) {
     const int width = 32, height = 32;
     const Bytes source = Noise(width, height);

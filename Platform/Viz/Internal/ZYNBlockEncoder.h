@@ -21,13 +21,14 @@
 namespace ZYNBlocks {
 
 // Encodes RGBA pixels, rows packed, top row first (or, with bottomFirst,
-// bottom row first), into blocks in DDS order. DXT1
+// bottom row first), into blocks in the given order: DDS, or Library (the
+// padded grid upside down, as FlipGrid would turn the DDS blocks). DXT1
 // ignores alpha; DXT1A makes pixels with alpha below 128 transparent. Works
 // over block rows on up to threads threads (the caller's among them); each
 // block depends only on its own pixels, so the bytes are the same for any
 // thread count. False for a format that is not a block format.
 bool Encode(const std::uint8_t* rgba, int width, int height, bool bottomFirst, ZYNPixelImageFormat format,
-            ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks);
+            ZYNLineProgression order, ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks);
 
 }  // namespace ZYNBlocks
 
