@@ -5,7 +5,8 @@
 //
 //   zyn_bench_encoding [--quick] [--markdown FILE] [--zyntex PATH] [--keep-files]
 //
-// --quick runs the 2048^2 pictures only. Peers are found on PATH: ImageMagick
+// --quick runs the 2048^2 pictures only (no 4096^2, no batch of 50 1024^2
+// pictures). Peers are found on PATH: ImageMagick
 // "convert", and "nvcompress" (default and -fast); a missing one gives rows
 // marked missing. Timings are measurements, not tests: missing a target is
 // printed, never a failure.
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZYNBenchPictures.h"
@@ -48,6 +50,7 @@ struct Row {
     std::string tool;
     bool missing = false;
     bool failed = false;
+    bool fromDDS = false;  // zyntex read the picture from an RGBA DDS file
     double seconds = NAN;
     Errors errors;
 };
@@ -92,6 +95,15 @@ double Run(const std::string& program, const std::vector<std::string>& arguments
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : NAN;
 }
 
+// Jobs under a few seconds run three times and keep their fastest time, so
+// that other work on a shared machine weighs as little as it can; longer
+// ones run once. Every tool is treated alike.
+double RunFastest(const std::string& program, const std::vector<std::string>& arguments) {
+    double best = Run(program, arguments);
+    for (int again = 0; again < 2 && best < 4.0; ++again) best = std::fmin(best, Run(program, arguments));
+    return best;
+}
+
 // Level 0 of the DDS file decoded, against the source picture (RGBA, top row first).
 bool Measure(const std::string& dds, const std::vector<unsigned char>& source, int side, Errors& errors) {
     ZYNTexturePixelImage* texture = CreateTextureFromDDSFile(ZYNUnicodeString(dds.c_str()), 1);
@@ -123,6 +135,19 @@ bool Measure(const std::string& dds, const std::vector<unsigned char>& source, i
     }
     flat->Release();
     return pixels != nullptr;
+}
+
+// The picture as a plain RGBA DDS texture, for when zyntex cannot read the PNG.
+bool WriteDDS(const std::vector<unsigned char>& rgba, int side, const std::string& path) {
+    std::vector<unsigned char> memory(rgba.size());
+    const std::size_t row = static_cast<std::size_t>(side) * 4;
+    for (int y = 0; y < side; ++y)
+        std::memcpy(memory.data() + row * static_cast<std::size_t>(side - 1 - y), rgba.data() + row * y, row);
+    ZYNTexturePixelImage* texture =
+        new ZYNTexturePixelImage(side, side, ZYNPixelImageFormat::RGBA, memory.data());
+    const bool ok = SaveTextureIntoDDSFile(ZYNUnicodeString(path.c_str()), texture) == S_OK;
+    texture->Release();
+    return ok;
 }
 
 bool WritePNG(const std::vector<unsigned char>& rgba, int side, const std::string& path) {
@@ -242,7 +267,20 @@ int main(int argc, char** argv) {
                 for (const std::string& argument : tool.arguments)
                     arguments.push_back(argument == "IN" ? png : argument == "OUT" ? dds : argument);
                 std::fprintf(stderr, "%s %s ...\n", stem.c_str(), tool.name.c_str());
-                row.seconds = Run(program, arguments);
+                row.seconds = RunFastest(program, arguments);
+                if (std::isnan(row.seconds) && tool.program.empty()) {
+                    // zyntex's PNG reader refuses PNG files over 8 MiB (a
+                    // fault of the platform's reader, reported): the same
+                    // pixels from an uncompressed DDS file then, marked so.
+                    const std::string input = (directory / (stem + ".dds")).string();
+                    if (WriteDDS(rgba, side, input)) {
+                        for (std::string& argument : arguments)
+                            if (argument == png) argument = input;
+                        row.seconds = RunFastest(program, arguments);
+                        row.fromDDS = true;
+                    }
+                    std::filesystem::remove(input, ignored);
+                }
                 row.failed = std::isnan(row.seconds) || !Measure(dds, rgba, side, row.errors);
                 rows.push_back(row);
                 if (!keep) std::filesystem::remove(dds, ignored);
@@ -251,13 +289,43 @@ int main(int argc, char** argv) {
         }
 
     // The speed-up on one surface, default quality: 8 threads against 1.
-    double one = NAN, eight = NAN;
-    bool identical = false;
-    if (!plasma4096.empty()) {
+    // A batch: 50 pictures of 1024^2 converted one at a time, each tool in
+    // turn (the four kinds of picture in rotation).
+    constexpr int kBatchCount = 50, kBatchSide = 1024;
+    std::vector<std::string> batch;
+    for (int i = 0; i < kBatchCount && !quick; ++i) {
+        const std::string png = (directory / ("batch-" + std::to_string(i) + ".png")).string();
+        if (WritePNG(MakePicture(pictures[i % 4], kBatchSide), kBatchSide, png)) batch.push_back(png);
+    }
+    std::vector<std::pair<std::string, double>> batchSeconds;
+    for (std::size_t t = 0; t < tools.size() && batch.size() == kBatchCount; ++t) {
+        const Tool& tool = tools[t];
+        if (!tool.program.empty() && !OnPath(tool.program)) {
+            batchSeconds.emplace_back(tool.name, NAN);
+            continue;
+        }
+        std::fprintf(stderr, "batch %s ...\n", tool.name.c_str());
+        double total = 0;
+        const std::string dds = (directory / "batch.dds").string();
+        for (const std::string& png : batch) {
+            std::vector<std::string> arguments;
+            for (const std::string& argument : tool.arguments)
+                arguments.push_back(argument == "IN" ? png : argument == "OUT" ? dds : argument);
+            total += Run(tool.program.empty() ? zyntex : tool.program, arguments);
+        }
+        batchSeconds.emplace_back(tool.name, total);
+    }
+    for (const std::string& png : batch) std::filesystem::remove(png, ignored);
+
+    // The fastest of three runs each, so that other work on a shared machine
+    // counts as little as it can.
+    double one = INFINITY, eight = INFINITY;
+    bool identical = !plasma4096.empty();
+    for (int run = 0; run < 3 && !plasma4096.empty(); ++run) {
         std::vector<unsigned char> a, b;
-        one = EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 1, a);
-        eight = EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 8, b);
-        identical = !a.empty() && a == b;
+        one = std::fmin(one, EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 1, a));
+        eight = std::fmin(eight, EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 8, b));
+        identical = identical && !a.empty() && a == b;
     }
     if (!keep) std::filesystem::remove_all(directory, ignored);
 
@@ -266,7 +334,8 @@ int main(int argc, char** argv) {
     line("| picture | size | tool | seconds | PSNR RGB | PSNR RGBA | RMSE R | RMSE G | RMSE B | RMSE A | PSNR A |");
     line("|---|---|---|---|---|---|---|---|---|---|---|");
     for (const Row& row : rows) {
-        std::string cells = "| " + row.picture + " | " + std::to_string(row.side) + " | " + row.tool + " | ";
+        std::string cells = "| " + row.picture + " | " + std::to_string(row.side) + " | " + row.tool +
+                            (row.fromDDS ? " (RGBA DDS input)" : "") + " | ";
         if (row.missing) {
             line(cells + "missing (not installed) | | | | | | | |");
             continue;
@@ -281,7 +350,7 @@ int main(int argc, char** argv) {
              " | " + Format(e.rmse[3], "%.3f") + " | " + Format(e.Psnr(3), "%.2f") + " |");
     }
     line("");
-    line("Targets (PSNR over R, G, B and A together; times whole-process):");
+    line("Targets (PSNR over R, G, B and A together, so that alpha counts; times whole-process):");
     line("");
     line("| picture | size | normal >= IM + 1 dB | normal >= nvcompress | normal time <= IM | fast time <= nvcompress -fast | "
          "fast >= IM | best >= nvcompress + 0.5 dB | best time <= nvcompress |");
@@ -317,9 +386,19 @@ int main(int argc, char** argv) {
         line(cells);
     }
     line("");
+    if (!batchSeconds.empty()) {
+        line("50 PNG pictures of 1024^2 -> DXT5 with mips, one process after another, total seconds:");
+        line("");
+        line("| tool | seconds |");
+        line("|---|---|");
+        for (const auto& [name, seconds] : batchSeconds)
+            line("| " + name + " | " + (std::isnan(seconds) && name.rfind("zyntex", 0) != 0 ? std::string("missing (not installed)")
+                                                                                        : Format(seconds, "%.1f")) + " |");
+        line("");
+    }
     if (!plasma4096.empty()) {
         const double speedup = one / eight;
-        line("One 4096^2 plasma surface to DXT5 at normal quality: 1 thread " + Format(one, "%.2f") + " s, 8 threads " +
+        line("One 4096^2 plasma surface to DXT5 at normal quality, fastest of 3: 1 thread " + Format(one, "%.2f") + " s, 8 threads " +
              Format(eight, "%.2f") + " s, speed-up " + Format(speedup, "%.2f") + "x (target 6x: " +
              (speedup >= 6.0 ? "met" : "MISSED") + "), bytes " + (identical ? "identical" : "DIFFERENT"));
         missed += !(speedup >= 6.0) || !identical;
