@@ -11,6 +11,7 @@
 // marked missing. Timings are measurements, not tests: missing a target is
 // printed, never a failure.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,18 +181,38 @@ const Row* Find(const std::vector<Row>& rows, const Row& like, const std::string
 // One verdict against a peer: "met", "MISSED" or "n/a" when the peer is absent.
 std::string Verdict(bool available, bool met) { return !available ? "n/a" : met ? "met" : "MISSED"; }
 
-// Seconds to encode one side^2 surface to DXT5 in this process.
+double CPUSeconds() {
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return NAN;
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+std::string LoadAverage() {
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file) return "unknown";
+    char text[64] = {0};
+    const bool ok = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    std::string load = ok ? text : "unknown";
+    return load.substr(0, load.find(' '));
+}
+
+// Seconds to encode one side^2 surface to DXT5 in this process; cpu gets
+// the processor seconds all threads spent.
 double EncodeSeconds(const std::vector<unsigned char>& rgba, int side, ZYNBlockEncoding encoding, int threads,
-                     std::vector<unsigned char>& blocks) {
+                     std::vector<unsigned char>& blocks, double& cpu) {
     ZYNPixelImage* image =
         new ZYNPixelImage(side, side, ZYNPixelImageFormat::RGBA, const_cast<unsigned char*>(rgba.data()),
                           ZYNDeallocatePixels::Copy);
     ZYNBlockEncodeOptions options;
     options.encoding = encoding;
     options.threads = threads;
+    const double cpuStart = CPUSeconds();
     const auto start = Clock::now();
     const bool ok = image->ChangeFormat(ZYNPixelImageFormat::DXT5, options) == 0;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu = CPUSeconds() - cpuStart;
     if (ok) blocks.assign(image->GetPixelsToRead(), image->GetPixelsToRead() + image->GetPixelBufferSize());
     image->Release();
     return ok ? seconds : NAN;
@@ -319,12 +340,18 @@ int main(int argc, char** argv) {
 
     // The fastest of three runs each, so that other work on a shared machine
     // counts as little as it can.
-    double one = INFINITY, eight = INFINITY;
+    // The processor time of both shows whether the threads add work of
+    // their own; the wall-clock ratio also depends on the cores left free.
+    double one = INFINITY, eight = INFINITY, cpuOne = INFINITY, cpuEight = INFINITY;
     bool identical = !plasma4096.empty();
+    const std::string loadBefore = LoadAverage();
     for (int run = 0; run < 3 && !plasma4096.empty(); ++run) {
         std::vector<unsigned char> a, b;
-        one = std::fmin(one, EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 1, a));
-        eight = std::fmin(eight, EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 8, b));
+        double cpu = NAN;
+        one = std::fmin(one, EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 1, a, cpu));
+        cpuOne = std::fmin(cpuOne, cpu);
+        eight = std::fmin(eight, EncodeSeconds(plasma4096, 4096, ZYNBlockEncoding::Normal, 8, b, cpu));
+        cpuEight = std::fmin(cpuEight, cpu);
         identical = identical && !a.empty() && a == b;
     }
     if (!keep) std::filesystem::remove_all(directory, ignored);
@@ -400,7 +427,9 @@ int main(int argc, char** argv) {
         const double speedup = one / eight;
         line("One 4096^2 plasma surface to DXT5 at normal quality, fastest of 3: 1 thread " + Format(one, "%.2f") + " s, 8 threads " +
              Format(eight, "%.2f") + " s, speed-up " + Format(speedup, "%.2f") + "x (target 6x: " +
-             (speedup >= 6.0 ? "met" : "MISSED") + "), bytes " + (identical ? "identical" : "DIFFERENT"));
+             (speedup >= 6.0 ? "met" : "MISSED") + "), bytes " + (identical ? "identical" : "DIFFERENT") +
+             "; processor seconds 8 threads / 1 thread " + Format(cpuEight / cpuOne, "%.2f") +
+             ", load average " + loadBefore + " before");
         missed += !(speedup >= 6.0) || !identical;
     } else {
         line("The 8-thread speed-up needs the 4096^2 pictures (run without --quick).");
