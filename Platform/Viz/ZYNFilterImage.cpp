@@ -14,8 +14,9 @@ namespace {
 constexpr int kChannels = 4;
 // Pictures smaller than this are filtered on the caller's thread.
 constexpr std::size_t kParallelMinimumTexels = 256u * 256u;
-// Largest picture held: as many texels as the largest pixel image can have.
-constexpr std::size_t kMaxTexels = ZYNMaxImageBytes;
+// Largest picture held: as many texels as the largest RGBA image has (16
+// bytes a texel here, four times that image's bytes).
+constexpr std::size_t kMaxTexels = ZYNMaxImageBytes / 4u;
 
 constexpr double kPi = 3.14159265358979323846;
 
