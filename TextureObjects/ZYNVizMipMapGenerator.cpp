@@ -54,6 +54,17 @@ bool IsPlain(ZYNPixelImageFormat format) {
            format == ZYNPixelImageFormat::RGB || format == ZYNPixelImageFormat::RGBA;
 }
 
+// Share of texels whose alpha is at or above threshold (LA or RGBA).
+double AlphaCoverageOf(const ZYNPixelImage& image, int threshold) {
+    const int channels = image.GetFormat() == ZYNPixelImageFormat::LA ? 2 : 4;
+    const unsigned char* pixels = image.GetPixelsToRead();
+    const std::size_t count = image.GetPixelBufferSize() / static_cast<std::size_t>(channels);
+    if (!pixels || count == 0) return 0.0;
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < count; ++i) covered += pixels[i * static_cast<std::size_t>(channels) + channels - 1] >= threshold;
+    return double(covered) / double(count);
+}
+
 int Reduced(int size, unsigned int level) { return level >= 31 ? 1 : std::max(1, size >> level); }
 
 // The picture a face or slice holds: its first level when it has a chain.
@@ -108,23 +119,25 @@ bool ZYNVizMipMapGenerator::GenerateVolumeLevels(const std::vector<const ZYNPixe
     const bool keepCoverage = threshold > 0 && (format == ZYNPixelImageFormat::LA || format == ZYNPixelImageFormat::RGBA);
 
     try {
-        std::vector<ZYNFilterImage> current(static_cast<std::size_t>(depth));
+        // Level 0 is the slices' own pixels; level 1 is filtered straight
+        // from them, every further level from the texels of the one above.
+        std::vector<ZYNFilterImage> current;
         double coverage = 0.0;
-        for (int j = 0; j < depth; ++j) {
-            if (!current[static_cast<std::size_t>(j)].Load(*slices[static_cast<std::size_t>(j)], filtering))
-                return false;
-            if (keepCoverage) coverage += current[static_cast<std::size_t>(j)].AlphaCoverage(threshold, 1.0f) / depth;
-        }
+        if (keepCoverage)
+            for (const ZYNPixelImage* slice : slices) coverage += AlphaCoverageOf(*slice, threshold) / depth;
         const unsigned int full = FullChainLength(width, height, depth);
         for (unsigned int k = 0; k < full; ++k) {
             const int w = Reduced(width, k), h = Reduced(height, k), d = Reduced(depth, k);
             if (k > 0) {
-                std::vector<ZYNFilterImage> reduced(current.size());
-                for (std::size_t j = 0; j < current.size(); ++j)
-                    if (!current[j].Resize(w, h, filtering, reduced[j])) {
+                std::vector<ZYNFilterImage> reduced(static_cast<std::size_t>(k == 1 ? depth : current.size()));
+                for (std::size_t j = 0; j < reduced.size(); ++j) {
+                    const bool ok = k == 1 ? reduced[j].LoadResized(*slices[j], w, h, filtering)
+                                           : current[j].Resize(w, h, filtering, reduced[j]);
+                    if (!ok) {
                         ReleaseAll(levels);
                         return false;
                     }
+                }
                 if (static_cast<std::size_t>(d) != reduced.size()) {
                     std::vector<const ZYNFilterImage*> stack;
                     for (const ZYNFilterImage& slice : reduced) stack.push_back(&slice);

@@ -1,6 +1,7 @@
 #include "ZYNFilterImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -219,87 +220,161 @@ float ZYNFilterImage::Texel(int x, int y, int channel) const {
                     static_cast<std::size_t>(channel)];
 }
 
+namespace {
+
+// Turns the rows of a plain image into texels as Load keeps them.
+class RowLoader {
+public:
+    RowLoader(const ZYNPixelImage& image, const ZYNFilterOptions& options)
+        : m_pixels(image.GetPixelsToRead()), m_width(0), m_channels(ChannelsOf(image.GetFormat())) {
+        int height = 0;
+        image.GetSize(m_width, height);
+        m_hasAlpha = m_channels == 2 || m_channels == 4;
+        m_gray = m_channels <= 2;
+        m_srgb = options.srgb && !options.normalMap;
+        m_weighted = options.alphaWeighted && !options.normalMap && m_hasAlpha;
+        m_linear = SRGB().linear;
+    }
+    void Row(std::size_t y, float* out) const {
+        const unsigned char* in = m_pixels + y * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_channels);
+        for (int x = 0; x < m_width; ++x, in += m_channels, out += kChannels) {
+            const float alpha = m_hasAlpha ? in[m_channels - 1] / 255.0f : 1.0f;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned char value = in[m_gray ? 0 : c];
+                const float v = m_srgb ? m_linear[value] : value / 255.0f;
+                out[c] = m_weighted ? v * alpha : v;
+            }
+            out[3] = alpha;
+        }
+    }
+
+private:
+    const unsigned char* m_pixels;
+    int m_width;
+    int m_channels;
+    bool m_hasAlpha = false, m_gray = false, m_srgb = false, m_weighted = false;
+    const float* m_linear = nullptr;
+};
+
+// One row filtered across: width texels from the taps of in.
+void FilterAcross(const float* in, const AxisWeights& across, int width, float* out) {
+    for (int x = 0; x < width; ++x) {
+        const std::size_t base = static_cast<std::size_t>(x) * static_cast<std::size_t>(across.taps);
+        float sum[kChannels] = {0, 0, 0, 0};
+        for (int k = 0; k < across.taps; ++k) {
+            const float w = across.weight[base + static_cast<std::size_t>(k)];
+            const float* texel = in + static_cast<std::size_t>(across.index[base + static_cast<std::size_t>(k)]) * kChannels;
+            for (int c = 0; c < kChannels; ++c) sum[c] += w * texel[c];
+        }
+        std::memcpy(out + static_cast<std::size_t>(x) * kChannels, sum, sizeof sum);
+    }
+}
+
+}  // namespace
+
 bool ZYNFilterImage::Load(const ZYNPixelImage& image, const ZYNFilterOptions& options) {
-    const ZYNPixelImageFormat format = image.GetFormat();
-    const unsigned char* pixels = image.GetPixelsToRead();
     int width = 0, height = 0;
     image.GetSize(width, height);
-    if (!IsPlain(format) || !pixels || image.GetPixelBufferSize() == 0 || !Allocate(width, height)) return false;
-    const int channels = ChannelsOf(format);
-    const bool gray = channels <= 2;
-    const bool hasAlpha = channels == 2 || channels == 4;
-    const bool srgb = options.srgb && !options.normalMap;
-    const bool weighted = options.alphaWeighted && !options.normalMap && hasAlpha;
-    const float* linear = SRGB().linear;
+    if (!IsPlain(image.GetFormat()) || !image.GetPixelsToRead() || image.GetPixelBufferSize() == 0 ||
+        !Allocate(width, height))
+        return false;
+    const RowLoader loader(image, options);
+    const std::size_t stride = static_cast<std::size_t>(width) * kChannels;
     const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     auto loadRows = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t y = begin; y < end; ++y) {
-            const unsigned char* in = pixels + y * static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-            float* out = m_texels.get() + y * static_cast<std::size_t>(width) * kChannels;
-            for (int x = 0; x < width; ++x, in += channels, out += kChannels) {
-                const float alpha = hasAlpha ? in[channels - 1] / 255.0f : 1.0f;
-                for (int c = 0; c < 3; ++c) {
-                    const unsigned char value = in[gray ? 0 : c];
-                    float v = srgb ? linear[value] : value / 255.0f;
-                    out[c] = weighted ? v * alpha : v;
-                }
-                out[3] = alpha;
-            }
-        }
+        for (std::size_t y = begin; y < end; ++y) loader.Row(y, m_texels.get() + y * stride);
     };
     ZYNParallelFor(static_cast<std::size_t>(height), 16, ThreadsFor(texels, options.threads), loadRows);
     return true;
 }
 
-bool ZYNFilterImage::Resize(int width, int height, const ZYNFilterOptions& options, ZYNFilterImage& result) const {
-    if (!m_texels || width <= 0 || height <= 0 || &result == this) return false;
-    AxisWeights across, down;
-    ZYNFilterImage rows;  // filtered across, m_height rows of width texels
+bool ZYNFilterImage::LoadResized(const ZYNPixelImage& image, int width, int height, const ZYNFilterOptions& options) {
+    int sourceWidth = 0, sourceHeight = 0;
+    image.GetSize(sourceWidth, sourceHeight);
+    if (!IsPlain(image.GetFormat()) || !image.GetPixelsToRead() || image.GetPixelBufferSize() == 0 || width <= 0 ||
+        height <= 0)
+        return false;
+    if (width == sourceWidth) {
+        // Nothing to filter across: the rows are needed whole anyway.
+        ZYNFilterImage texels;
+        return texels.Load(image, options) && texels.Resize(width, height, options, *this);
+    }
+    AxisWeights across;
     try {
-        if (width != m_width && !MakeAxis(m_width, width, options, across)) return false;
-        if (height != m_height && !MakeAxis(m_height, height, options, down)) return false;
+        if (!MakeAxis(sourceWidth, width, options, across)) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const ZYNFilterImage* source = this;
-    if (width != m_width) {
-        if (!rows.Allocate(width, m_height)) return false;
-        const std::size_t inStride = static_cast<std::size_t>(m_width) * kChannels;
-        const std::size_t outStride = static_cast<std::size_t>(width) * kChannels;
-        auto filterRows = [&](std::size_t begin, std::size_t end) {
-            for (std::size_t y = begin; y < end; ++y) {
-                const float* in = m_texels.get() + y * inStride;
-                float* out = rows.m_texels.get() + y * outStride;
-                for (int x = 0; x < width; ++x) {
-                    const std::size_t base = static_cast<std::size_t>(x) * static_cast<std::size_t>(across.taps);
-                    float sum[kChannels] = {0, 0, 0, 0};
-                    for (int k = 0; k < across.taps; ++k) {
-                        const float w = across.weight[base + static_cast<std::size_t>(k)];
-                        const float* texel =
-                            in + static_cast<std::size_t>(across.index[base + static_cast<std::size_t>(k)]) * kChannels;
-                        for (int c = 0; c < kChannels; ++c) sum[c] += w * texel[c];
-                    }
-                    std::memcpy(out + static_cast<std::size_t>(x) * kChannels, sum, sizeof sum);
-                }
-            }
-        };
-        const std::size_t texels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-        ZYNParallelFor(static_cast<std::size_t>(m_height), 8, ThreadsFor(texels, options.threads), filterRows);
-        source = &rows;
-    }
-    if (height == m_height) {
-        if (source == &rows) {
-            result = std::move(rows);
-            return true;
+    ZYNFilterImage rows;  // filtered across, sourceHeight rows of width texels
+    if (!rows.Allocate(width, sourceHeight)) return false;
+    const RowLoader loader(image, options);
+    const std::size_t outStride = static_cast<std::size_t>(width) * kChannels;
+    std::atomic<bool> failed{false};
+    // Each range converts its rows into a scratch row of its own, so the
+    // whole picture is never held as texels.
+    auto filterRows = [&](std::size_t begin, std::size_t end) {
+        std::unique_ptr<float[]> scratch(new (std::nothrow) float[static_cast<std::size_t>(sourceWidth) * kChannels]);
+        if (!scratch) {
+            failed = true;
+            return;
         }
+        for (std::size_t y = begin; y < end; ++y) {
+            loader.Row(y, scratch.get());
+            FilterAcross(scratch.get(), across, width, rows.m_texels.get() + y * outStride);
+        }
+    };
+    const std::size_t texels = static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight);
+    ZYNParallelFor(static_cast<std::size_t>(sourceHeight), 8, ThreadsFor(texels, options.threads), filterRows);
+    if (failed) return false;
+    if (height == sourceHeight) {
+        *this = std::move(rows);
+        return true;
+    }
+    return rows.ResizeDown(height, options, *this);
+}
+
+bool ZYNFilterImage::Resize(int width, int height, const ZYNFilterOptions& options, ZYNFilterImage& result) const {
+    if (!m_texels || width <= 0 || height <= 0 || &result == this) return false;
+    if (width == m_width) {
+        if (height != m_height) return ResizeDown(height, options, result);
         if (!result.Allocate(width, height)) return false;
         std::memcpy(result.m_texels.get(), m_texels.get(),
                     static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kChannels * sizeof(float));
         return true;
     }
+    AxisWeights across;
+    try {
+        if (!MakeAxis(m_width, width, options, across)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ZYNFilterImage rows;  // filtered across, m_height rows of width texels
+    if (!rows.Allocate(width, m_height)) return false;
+    const std::size_t inStride = static_cast<std::size_t>(m_width) * kChannels;
+    const std::size_t outStride = static_cast<std::size_t>(width) * kChannels;
+    auto filterRows = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t y = begin; y < end; ++y)
+            FilterAcross(m_texels.get() + y * inStride, across, width, rows.m_texels.get() + y * outStride);
+    };
+    const std::size_t texels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    ZYNParallelFor(static_cast<std::size_t>(m_height), 8, ThreadsFor(texels, options.threads), filterRows);
+    if (height == m_height) {
+        result = std::move(rows);
+        return true;
+    }
+    return rows.ResizeDown(height, options, result);
+}
+
+bool ZYNFilterImage::ResizeDown(int height, const ZYNFilterOptions& options, ZYNFilterImage& result) const {
+    AxisWeights down;
+    try {
+        if (!MakeAxis(m_height, height, options, down)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     ZYNFilterImage target;
-    if (!target.Allocate(width, height)) return false;
-    const std::size_t stride = static_cast<std::size_t>(width) * kChannels;
+    if (!target.Allocate(m_width, height)) return false;
+    const std::size_t stride = static_cast<std::size_t>(m_width) * kChannels;
     auto filterColumns = [&](std::size_t begin, std::size_t end) {
         for (std::size_t y = begin; y < end; ++y) {
             float* out = target.m_texels.get() + y * stride;
@@ -310,12 +385,12 @@ bool ZYNFilterImage::Resize(int width, int height, const ZYNFilterOptions& optio
                 const float w = down.weight[base + static_cast<std::size_t>(k)];
                 if (w == 0.0f) continue;
                 const float* in =
-                    source->m_texels.get() + static_cast<std::size_t>(down.index[base + static_cast<std::size_t>(k)]) * stride;
+                    m_texels.get() + static_cast<std::size_t>(down.index[base + static_cast<std::size_t>(k)]) * stride;
                 for (std::size_t i = 0; i < stride; ++i) out[i] += w * in[i];
             }
         }
     };
-    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(m_height);
+    const std::size_t texels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     ZYNParallelFor(static_cast<std::size_t>(height), 4, ThreadsFor(texels, options.threads), filterColumns);
     result = std::move(target);
     return true;

@@ -63,6 +63,10 @@ public:
     // Takes the pixels of a plain image (L, LA, RGB or RGBA); false for any
     // other format, an image without pixels, or when memory runs out.
     bool Load(const ZYNPixelImage& image, const ZYNFilterOptions& options);
+    // The pixels of a plain image filtered to width x height, read row by
+    // row so that the image is never held whole as texels: the same texels
+    // as Load then Resize.
+    bool LoadResized(const ZYNPixelImage& image, int width, int height, const ZYNFilterOptions& options);
     // This picture filtered to width x height into result.
     bool Resize(int width, int height, const ZYNFilterOptions& options, ZYNFilterImage& result) const;
     // A stack of slices of one size filtered along the stack to depth slices.
@@ -85,6 +89,8 @@ public:
 
 private:
     bool Allocate(int width, int height);
+    // Filtered down the columns to height rows, the width kept.
+    bool ResizeDown(int height, const ZYNFilterOptions& options, ZYNFilterImage& result) const;
 
     int m_width;
     int m_height;

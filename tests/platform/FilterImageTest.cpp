@@ -190,6 +190,29 @@ TEST(FilterImage, AnyThreadCountGivesTheSameBytes) {
     }
 }
 
+TEST(FilterImage, FilteringStraightFromThePixelsGivesTheSameTexels) {
+    const int width = 37, height = 23;
+    Bytes source(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>((i * 40503u) >> 7);
+    ZYNPixelImage* image = MakeImage(width, height, F::RGBA, source);
+    for (K kind : {K::Box, K::Lanczos})
+        for (auto [toWidth, toHeight] : {std::pair{18, 11}, {37, 11}, {18, 23}, {1, 1}}) {
+            ZYNFilterOptions options = With(kind);
+            options.srgb = true;
+            ZYNFilterImage whole, reduced, direct;
+            ASSERT_TRUE(whole.Load(*image, options));
+            ASSERT_TRUE(whole.Resize(toWidth, toHeight, options, reduced));
+            ASSERT_TRUE(direct.LoadResized(*image, toWidth, toHeight, options));
+            ASSERT_EQ(direct.Width(), toWidth);
+            ASSERT_EQ(direct.Height(), toHeight);
+            for (int y = 0; y < toHeight; ++y)
+                for (int x = 0; x < toWidth; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(direct.Texel(x, y, c), reduced.Texel(x, y, c)) << toWidth << "x" << toHeight;
+        }
+    image->Release();
+}
+
 TEST(FilterImage, RefusesWhatItCannotFilter) {
     ZYNFilterImage texels, result;
     ZYNPixelImage* blocks = new ZYNPixelImage(8, 8, F::DXT5);
