@@ -16,6 +16,7 @@
 #include "ZYNVizCubicEnvMapWithMipMap.h"
 #include "ZYNVizFacePixelImage.h"
 #include "ZYNVizFaceWithMipMap.h"
+#include "ZYNVizMipMapGenerator.h"
 #include "ZYNVizMipMapPixelImage.h"
 #include "ZYNVizPixelImageAnimation.h"
 #include "ZYNVizSlicePixelImage.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the benchmark table of a build made with the bench preset:
+# Runs the benchmark tables of a build made with the bench preset:
 #   scripts/run-bench.sh build/bench [zyn_bench flags...]
 # Prints the machine, then each figure as a ratio beside its target. Missing
 # a target is reported, not failed: timings are not tests.
@@ -13,4 +13,11 @@ if [ ! -x "$bench" ]; then
 fi
 cpu="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "machine: $(nproc) CPUs, ${cpu:-unknown CPU}, THP $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)"
-exec "$bench" "$@"
+status=0
+"$bench" "$@" || status=$?
+# The encoding table runs whole processes of zyntex and of the peers found;
+# ENCODING_QUICK=1 keeps it to the 2048^2 pictures.
+echo
+echo "encoding: PNG -> DXT5 DDS with mips, whole processes, level-0 error"
+"$build/bench/zyn_bench_encoding" ${ENCODING_QUICK:+--quick} --markdown "$build/bench/encoding.md" || status=$?
+exit $status

@@ -36,22 +36,26 @@ struct BlockTexels {
     unsigned mask;
 };
 
-// Rows are read top first; with bottomFirst the memory holds them the other
-// way round.
-void Gather(const std::uint8_t* rgba, int width, int height, bool bottomFirst, int x0, int y0, bool opaque,
-            BlockTexels& block) {
+// The texels of the block at block row blockRow (counted in the output's
+// order) and column x0 / 4. Rows are read top first from the picture; with
+// bottomFirst the memory holds them the other way round. In Library order
+// the padded grid is upside down: block row r holds grid rows from the
+// bottom, each block's rows bottom first, the padding rows first of all.
+void Gather(const std::uint8_t* rgba, int width, int height, bool bottomFirst, bool libraryOrder, int blockRows,
+            int blockRow, int x0, bool opaque, BlockTexels& block) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4u;
     block.mask = 0;
     for (int y = 0; y < 4; ++y) {
-        const int top = std::min(y0 + y, height - 1);
+        // Row of the padded grid, from the top.
+        const int grid = libraryOrder ? (blockRows - 1 - blockRow) * 4 + (3 - y) : blockRow * 4 + y;
+        const int top = std::min(grid, height - 1);
         const int sy = bottomFirst ? height - 1 - top : top;
         for (int x = 0; x < 4; ++x) {
             const int sx = std::min(x0 + x, width - 1);
             std::uint8_t* out = block.rgba + 4 * (4 * y + x);
-            std::memcpy(out, rgba + rowBytes * static_cast<std::size_t>(sy) + static_cast<std::size_t>(sx) * 4u,
-                        4);
+            std::memcpy(out, rgba + rowBytes * static_cast<std::size_t>(sy) + static_cast<std::size_t>(sx) * 4u, 4);
             if (opaque) out[3] = 255u;
-            if (x0 + x < width && y0 + y < height) block.mask |= 1u << (4 * y + x);
+            if (x0 + x < width && grid < height) block.mask |= 1u << (4 * y + x);
         }
     }
 }
@@ -251,14 +255,14 @@ void SearchColours(const BlockTexels& block, bool dxt1, ColourFit& best) {
 
 // Colour end points from libsquish's cluster fit (its default uniform metric: the
 // error it minimises is the one measured), read from the block it writes.
-void TrySquish(const BlockTexels& block, bool dxt1, bool iterative, ColourFit& best) {
+void TrySquish(const BlockTexels& block, bool dxt1, ColourFit& best) {
     std::uint8_t opaque[64];
     std::memcpy(opaque, block.rgba, 64);
     for (int i = 0; i < 16; ++i) opaque[4 * i + 3] = 255u;
     std::uint8_t out[16];
     // DXT3 makes libsquish use four colours only, as DXT3 and DXT5 decode.
     const int flags = (dxt1 ? squish::kDxt1 : squish::kDxt3) |
-                      (iterative ? squish::kColourIterativeClusterFit : squish::kColourClusterFit);
+                      squish::kColourClusterFit;
     squish::CompressMasked(opaque, static_cast<int>(block.mask), out, flags);
     const std::uint8_t* colour = dxt1 ? out : out + 8;
     const unsigned c0 = colour[0] | (unsigned(colour[1]) << 8);
@@ -278,7 +282,8 @@ void TryPrincipalAxis(const BlockTexels& block, bool dxt1, bool twice, ColourFit
 }
 
 // Squared error above which Normal also runs the cluster fit: about 6 a
-// channel and texel, where the principal axis leaves visible banding.
+// channel and texel, where the principal axis leaves visible banding. (The
+// local search gains most on the smooth blocks, so Normal runs it on all.)
 constexpr std::uint32_t kNormalClusterThreshold = 16u * 3u * 36u;
 
 ColourFit FitColours(const BlockTexels& block, bool dxt1, ZYNBlockEncoding encoding) {
@@ -290,14 +295,15 @@ ColourFit FitColours(const BlockTexels& block, bool dxt1, ZYNBlockEncoding encod
         case ZYNBlockEncoding::Normal:
             TryPrincipalAxis(block, dxt1, true, best);
             TryMeanColour(block, dxt1, best);
-            if (best.error > kNormalClusterThreshold) TrySquish(block, dxt1, false, best);
+            if (best.error > kNormalClusterThreshold) TrySquish(block, dxt1, best);
             RefineColours(block, dxt1, best);
+            SearchColours(block, dxt1, best);
             break;
         case ZYNBlockEncoding::Best:
         default:
             TryPrincipalAxis(block, dxt1, true, best);
             TryMeanColour(block, dxt1, best);
-            TrySquish(block, dxt1, true, best);
+            TrySquish(block, dxt1, best);
             RefineColours(block, dxt1, best);
             SearchColours(block, dxt1, best);
             break;
@@ -481,7 +487,7 @@ void EncodeBlock(const BlockTexels& block, ZYNPixelImageFormat format, ZYNBlockE
 }  // namespace
 
 bool Encode(const std::uint8_t* rgba, int width, int height, bool bottomFirst, ZYNPixelImageFormat format,
-            ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks) {
+            ZYNLineProgression order, ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks) {
     const int blockBytes = BlockBytes(format);
     if (blockBytes == 0 || !rgba || !blocks || width <= 0 || height <= 0) return false;
     if (encoding != ZYNBlockEncoding::Fast && encoding != ZYNBlockEncoding::Normal) encoding = ZYNBlockEncoding::Best;
@@ -489,13 +495,14 @@ bool Encode(const std::uint8_t* rgba, int width, int height, bool bottomFirst, Z
     const std::size_t blockColumns = (static_cast<std::size_t>(width) + 3u) / 4u;
     const std::size_t blockRows = (static_cast<std::size_t>(height) + 3u) / 4u;
     const std::size_t rowBytes = blockColumns * static_cast<std::size_t>(blockBytes);
+    const bool libraryOrder = order == ZYNLineProgression::Library;
     auto encodeRows = [&](std::size_t begin, std::size_t end) {
         BlockTexels block;
         for (std::size_t row = begin; row < end; ++row) {
             std::uint8_t* out = blocks + rowBytes * row;
             for (std::size_t column = 0; column < blockColumns; ++column, out += blockBytes) {
-                Gather(rgba, width, height, bottomFirst, static_cast<int>(column * 4u), static_cast<int>(row * 4u), opaque,
-                       block);
+                Gather(rgba, width, height, bottomFirst, libraryOrder, static_cast<int>(blockRows), static_cast<int>(row),
+                       static_cast<int>(column * 4u), opaque, block);
                 EncodeBlock(block, format, encoding, out);
             }
         }

@@ -127,11 +127,11 @@ unsigned char* ConvertToBlocks(const unsigned char* pixels, int width, int heigh
             ZYNBlocks::Decode(pixels, from, width, height, progression, rgba.get(), 4);
         source = rgba.get();
     }
+    // Blocks are written straight in the image's row order.
     ScratchBuffer blocks(size);
-    if (!blocks.get() ||
-        !ZYNBlocks::Encode(source, width, height, true, to, options.encoding, options.threads, blocks.get()))
+    if (!blocks.get() || !ZYNBlocks::Encode(source, width, height, true, to, progression, options.encoding,
+                                            options.threads, blocks.get()))
         return nullptr;
-    if (progression == ZYNLineProgression::Library) ZYNBlocks::FlipGrid(blocks.get(), to, width, height);
     return blocks.release();
 }
 

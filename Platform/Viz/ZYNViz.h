@@ -2,6 +2,7 @@
 #define ZYN_VIZ_H
 
 // The pixel-image library.
+#include "ZYNFilterImage.h"
 #include "ZYNListPtrZYNPixelImage.h"
 #include "ZYNPixelImage.h"
 #include "ZYNPixelMemory.h"

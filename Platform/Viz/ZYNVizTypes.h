@@ -67,11 +67,12 @@ enum class ZYNReadOnlyState : int {
 
 // How hard the block encoder searches for the end points of a block: the
 // quality levels of encoding into a block format.
-// Fast: principal-axis end points refined once, some 30 ns a pixel.
-// Normal: a few candidates each block and a cluster fit where a block
-// stays poor; the default, about 1 dB better than Fast on photographs.
-// Best: the iterative cluster fit and a local search over the end points on
-// every block, the least error, some 50 times slower than Fast.
+// Fast: principal-axis end points refined once, some 60 ns a pixel.
+// Normal: a few candidates each block, a cluster fit where a block stays
+// poor and a local search over the end points; the default, 0.5 to 3 dB
+// better than Fast, some 4 times slower.
+// Best: the same with the cluster fit on every block, a little better
+// again, some 40 times slower than Fast.
 // Clustered and Range are the older names of Best and Fast.
 enum class ZYNBlockEncoding : int {
     Best = 0,

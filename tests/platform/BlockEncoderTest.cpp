@@ -81,9 +81,9 @@ TEST(BlockEncoder, EachQualityLevelMeetsItsFloorAndBetterLevelsAreBetter) {
         double colourFloor, alphaFloor;  // dB; alpha floor 0: alpha not kept
     };
     const Case cases[] = {
-        {F::DXT1, E::Fast, 31.1, 0},     {F::DXT1, E::Normal, 31.5, 0},     {F::DXT1, E::Best, 31.6, 0},
-        {F::DXT3, E::Fast, 31.1, 33.0},  {F::DXT3, E::Normal, 31.5, 33.0},  {F::DXT3, E::Best, 31.6, 33.0},
-        {F::DXT5, E::Fast, 31.1, 44.0},  {F::DXT5, E::Normal, 31.5, 45.0},  {F::DXT5, E::Best, 31.6, 45.5},
+        {F::DXT1, E::Fast, 31.2, 0},     {F::DXT1, E::Normal, 31.6, 0},     {F::DXT1, E::Best, 31.65, 0},
+        {F::DXT3, E::Fast, 31.2, 33.5},  {F::DXT3, E::Normal, 31.6, 33.5},  {F::DXT3, E::Best, 31.65, 33.5},
+        {F::DXT5, E::Fast, 31.2, 47.3},  {F::DXT5, E::Normal, 31.6, 47.3},  {F::DXT5, E::Best, 31.65, 47.8},
     };
     for (const Case& c : cases) {
         ZYNPixelImage* image = Encoded(source, width, height, c.format, c.encoding, 1);
@@ -151,6 +151,28 @@ TEST(BlockEncoder, AnyThreadCountGivesTheSameBytes) {
                 many->Release();
             }
         }
+}
+
+TEST(BlockEncoder, LibraryOrderIsTheDDSGridUpsideDown) {
+    // Blocks are written straight in the image's row order; turned over they
+    // must be the DDS-order blocks of the same picture, padding rows included.
+    for (int height : {4, 6, 13}) {
+        const int width = 9;
+        const Bytes source = Noise(width, height);
+        for (F format : {F::DXT1, F::DXT1A, F::DXT5}) {
+            ZYNPixelImage* library = Encoded(source, width, height, format, E::Fast, 1);
+            ZYNPixelImage* dds = new ZYNPixelImage(width, height, F::RGBA, const_cast<unsigned char*>(source.data()),
+                                                   ZYNDeallocatePixels::Copy);
+            dds->SetDXTnLineProgression(ZYNLineProgression::DDS);
+            ZYNBlockEncodeOptions options;
+            options.encoding = E::Fast;
+            ASSERT_EQ(dds->ChangeFormat(format, options), 0);
+            ASSERT_EQ(library->InvertLineProgression(), 0);
+            EXPECT_EQ(PixelsOf(library), PixelsOf(dds)) << "height " << height << " format " << int(format);
+            library->Release();
+            dds->Release();
+        }
+    }
 }
 
 TEST(BlockEncoder, PerCallChoiceTakesPrecedenceOverTheProcessSetting) {

@@ -366,25 +366,40 @@ TEST_F(Zyntex, QualityPicksTheEncoderAndThreadsLeaveTheBytesAlone) {
 
 // ---- mip-maps, cube maps, volumes ------------------------------------------
 
-// The expected box filter, written independently of the tool: result pixel
-// (x, y) is the rounded mean of the 2x2 source pixels from (2x, 2y), y from
-// the top, clamped at the last row and column.
-std::vector<unsigned char> BoxOf(const ZYNPixelImage* source, int channels) {
+// The expected box filter, written independently of the tool: result
+// pixel (x, y) is the mean of the source pixels under its area, each
+// weighted by the share of it that area covers, so odd sizes drop nothing
+// (5 -> 2: columns 0 and 1 whole and half of column 2). The result is
+// max(1, w/2) x max(1, h/2); y runs from the top.
+std::vector<double> BoxOf(const ZYNPixelImage* source, int channels) {
     int width = 0, height = 0;
     source->GetSize(width, height);
     const int w = std::max(1, width / 2), h = std::max(1, height / 2);
-    std::vector<unsigned char> topFirst;
+    auto share = [](int texel, double low, double high) {
+        return std::max(0.0, std::min(texel + 1.0, high) - std::max(double(texel), low));
+    };
+    std::vector<double> topFirst;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c) {
-                int sum = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        sum += mngtest::PixelAt(source, std::min(2 * x + dx, width - 1),
-                                                std::min(2 * y + dy, height - 1))[c];
-                topFirst.push_back(static_cast<unsigned char>((sum + 2) / 4));
+                const double left = x * double(width) / w, right = (x + 1) * double(width) / w;
+                const double top = y * double(height) / h, bottom = (y + 1) * double(height) / h;
+                double sum = 0, weight = 0;
+                for (int sy = 0; sy < height; ++sy)
+                    for (int sx = 0; sx < width; ++sx) {
+                        const double area = share(sx, left, right) * share(sy, top, bottom);
+                        sum += area * mngtest::PixelAt(source, sx, sy)[c];
+                        weight += area;
+                    }
+                topFirst.push_back(sum / weight);
             }
     return topFirst;
+}
+
+// Each byte the rounded expected value (float sums may round a tie either way).
+void ExpectRounded(const std::vector<unsigned char>& actual, const std::vector<double>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 0.5 + 1e-6) << i;
 }
 
 std::vector<unsigned char> TopFirstBytes(const ZYNPixelImage* image, int channels) {
@@ -399,7 +414,7 @@ std::vector<unsigned char> TopFirstBytes(const ZYNPixelImage* image, int channel
     return bytes;
 }
 
-TEST_F(Zyntex, MipChainIsTheBoxFilterOfEachLevelAbove) {
+TEST_F(Zyntex, MipChainIsTheAreaAverageOfEachLevelAbove) {
     const std::string png = Path("odd.png");
     MakePNG(png, 5, 3, ZYNPixelImageFormat::RGB, Pattern);
     const std::string dds = Path("odd.dds");
@@ -424,8 +439,13 @@ TEST_F(Zyntex, MipChainIsTheBoxFilterOfEachLevelAbove) {
     ASSERT_TRUE(level0 && level1 && level2);
     Image original = LoadPNG(png);
     EXPECT_EQ(PixelBytes(*level0), PixelBytes(*original));
-    EXPECT_EQ(TopFirstBytes(level1.get(), 3), BoxOf(level0.get(), 3));
-    EXPECT_EQ(TopFirstBytes(level2.get(), 3), BoxOf(level1.get(), 3));
+    ExpectRounded(TopFirstBytes(level1.get(), 3), BoxOf(level0.get(), 3));
+    // Level 2 is filtered from level 1 before rounding: the mean of level 0.
+    std::vector<double> mean(3, 0.0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 3; ++c) mean[c] += mngtest::PixelAt(level0.get(), x, y)[c] / 15.0;
+    ExpectRounded(TopFirstBytes(level2.get(), 3), mean);
 
     // The preview puts the levels side by side, tops aligned.
     ASSERT_EQ(Tool({"preview", dds, "-o", Path("chain.png")}).status, 0);
@@ -438,6 +458,30 @@ TEST_F(Zyntex, MipChainIsTheBoxFilterOfEachLevelAbove) {
     EXPECT_EQ(mngtest::PixelAt(chain.get(), 6, 0), mngtest::PixelAt(level1.get(), 1, 0));
     EXPECT_EQ(mngtest::PixelAt(chain.get(), 7, 0), mngtest::PixelAt(level2.get(), 0, 0));
     EXPECT_EQ(mngtest::PixelAt(chain.get(), 7, 2), mngtest::Bytes({0, 0, 0}));
+}
+
+TEST_F(Zyntex, MipOptionsShapeTheChain) {
+    // A one-pixel black and white checker: 128 averaging the codes, 188
+    // averaging the light.
+    const std::string png = Path("checker.png");
+    MakePNG(png, 2, 2, ZYNPixelImageFormat::RGB, [](int x, int y, int) -> unsigned char { return (x + y) % 2 ? 255 : 0; });
+    auto lastLevel = [&](const std::vector<std::string>& extra) {
+        const std::string dds = Path("checker.dds"), back = Path("checker_last.png");
+        std::vector<std::string> arguments = {"convert", png, "-o", dds, "--mipmaps"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const Outcome run = Tool(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const Json info = ParseJson(Tool({"info", "--json", dds}).out)[0];
+        const int levels = static_cast<int>(info["levels"].Number());
+        EXPECT_EQ(Tool({"convert", dds, "-o", back, "--level", std::to_string(levels - 1)}).status, 0);
+        Image last = LoadPNG(back);
+        return std::pair{levels, last ? mngtest::PixelAt(last.get(), 0, 0)[0] : -1};
+    };
+    EXPECT_EQ(lastLevel({}), std::pair(2, 128));
+    EXPECT_EQ(lastLevel({"--srgb"}), std::pair(2, 188));
+    EXPECT_EQ(lastLevel({"--srgb", "--filter", "kaiser", "--wrap"}), std::pair(2, 188));
+    EXPECT_EQ(lastLevel({"--max-levels", "1"}), std::pair(1, 0));
+    EXPECT_EQ(lastLevel({"--max-size", "1", "--srgb"}), std::pair(1, 188));
 }
 
 TEST_F(Zyntex, DDSToDDSChangesTheFormatOfEveryPictureAndAddsChains) {
@@ -813,6 +857,9 @@ TEST_F(Zyntex, FailuresExitNonZeroWithOneLineOnStandardError) {
         {{"info", "-j", "0", Path("a.png")}, 2, "-j"},
         {{"convert", Path("a.png"), "-o", Path("a.dds"), "--quality", "superb"}, 2, "--quality"},
         {{"convert", Path("a.png"), "-o", Path("a.dds"), "--threads", "0"}, 2, "--threads"},
+        {{"convert", Path("a.png"), "-o", Path("a.dds"), "--mipmaps", "--filter", "gauss"}, 2, "--filter"},
+        {{"convert", Path("a.png"), "-o", Path("a.dds"), "--mipmaps", "--alpha-coverage", "2"}, 2, "--alpha-coverage"},
+        {{"convert", Path("a.png"), "-o", Path("a.dds"), "--srgb"}, 2, "add --mipmaps"},
         {{"cube", "-o", Path("c.dds"), Path("a.png")}, 2, "six"},
         {{"convert", Path("broken.dds"), "-o", Path("b.png")}, 1, "does not load"},
         {{"convert", Path("a.png"), "-o", Path("no/such/folder/a.dds")}, 1, "cannot write"},

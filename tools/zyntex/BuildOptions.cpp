@@ -1,5 +1,10 @@
 #include "BuildOptions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
 #include "Commands.h"
 
 namespace zyntex {
@@ -16,6 +21,63 @@ bool ParseBuildOptions(const Arguments& arguments, BuildOptions& options) {
             UsageError("--quality wants fast, normal or best, not '" + *value + "'");
             return false;
         }
+    }
+    ZYNFilterOptions& filtering = options.mipmaps.filtering;
+    if (const auto value = arguments.Value("filter")) {
+        options.mipmapOptionGiven = true;
+        if (*value == "box")
+            filtering.kind = ZYNFilterKind::Box;
+        else if (*value == "triangle")
+            filtering.kind = ZYNFilterKind::Triangle;
+        else if (*value == "kaiser")
+            filtering.kind = ZYNFilterKind::Kaiser;
+        else if (*value == "lanczos")
+            filtering.kind = ZYNFilterKind::Lanczos;
+        else {
+            UsageError("--filter wants box, triangle, kaiser or lanczos, not '" + *value + "'");
+            return false;
+        }
+    }
+    for (auto [name, flag] : {std::pair{"srgb", &filtering.srgb}, {"normal", &filtering.normalMap}}) {
+        if (!arguments.Has(name)) continue;
+        *flag = true;
+        options.mipmapOptionGiven = true;
+    }
+    if (arguments.Has("wrap")) {
+        filtering.edges = ZYNFilterEdges::Wrap;
+        options.mipmapOptionGiven = true;
+    }
+    long long number = 0;
+    if (const auto value = arguments.Value("max-size")) {
+        options.mipmapOptionGiven = true;
+        if (!ParseInteger(*value, 1, 1 << 30, number)) {
+            UsageError("--max-size wants a size in pixels from 1, not '" + *value + "'");
+            return false;
+        }
+        options.mipmaps.maxSize = static_cast<int>(number);
+    }
+    if (const auto value = arguments.Value("max-levels")) {
+        options.mipmapOptionGiven = true;
+        if (!ParseInteger(*value, 1, 64, number)) {
+            UsageError("--max-levels wants a count from 1 to 64, not '" + *value + "'");
+            return false;
+        }
+        options.mipmaps.maxLevels = static_cast<unsigned int>(number);
+    }
+    if (const auto value = arguments.Value("alpha-coverage")) {
+        options.mipmapOptionGiven = true;
+        char* end = nullptr;
+        const double threshold = std::strtod(value->c_str(), &end);
+        if (value->empty() || *end != '\0' || !(threshold > 0.0) || threshold > 1.0) {
+            UsageError("--alpha-coverage wants an alpha threshold above 0 and at most 1, not '" + *value + "'");
+            return false;
+        }
+        options.mipmaps.alphaCoverageThreshold = std::max(1, static_cast<int>(std::lround(threshold * 255.0)));
+    }
+    if (options.mipmapOptionGiven && !arguments.Has("mipmaps")) {
+        UsageError("--filter, --srgb, --normal, --wrap, --max-size, --max-levels and --alpha-coverage shape the "
+                   "mip chain: add --mipmaps");
+        return false;
     }
     if (const auto value = arguments.Value("threads")) {
         long long count = 0;

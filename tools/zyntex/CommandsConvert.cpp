@@ -191,6 +191,7 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
         request.format = format;
         request.mipmaps = true;
         request.encoding = options.build.encoding;
+        request.mipmapOptions = options.build.mipmaps;
         if (request.shape == Shape::Cube && view.elements.size() != kFaceCount)
             return JobResult::Failure(input + ": the cube map lacks faces, and a DDS cube map needs all six");
         for (const TextureElement& element : view.elements) {
@@ -235,6 +236,7 @@ JobResult ConvertPNGToDDS(const std::string& input, const std::string& output, c
     request.format = options.format.value_or(CarrierFormat(picture->GetFormat()));
     request.mipmaps = options.mipmaps;
     request.encoding = options.build.encoding;
+    request.mipmapOptions = options.build.mipmaps;
     Ref<ZYNTexturePixelImage> texture;
     if (!BuildTexture(request, texture, error)) return JobResult::Failure(input + ": " + error);
     ApplyColourSpace(texture.Get(), options.sRGB);
@@ -292,6 +294,7 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     request.shape = shape;
     request.mipmaps = arguments.Has("mipmaps");
     request.encoding = build.encoding;
+    request.mipmapOptions = build.mipmaps;
     ZYNPixelImageFormat combined = ZYNPixelImageFormat::L;
     std::string error;
     for (const std::string& input : inputs) {

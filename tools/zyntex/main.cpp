@@ -23,7 +23,7 @@ const OptionSpec kJobs = {"jobs", "j", true, "N", "work on N files at once (defa
 const OptionSpec kJson = {"json", "", false, "", "print JSON for scripts"};
 const OptionSpec kFormat = {"format", "", true, "FMT",
                             "L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5 (or BC1, BC1A, BC2, BC3); _SRGB marks sRGB pixels"};
-const OptionSpec kMipMaps = {"mipmaps", "m", false, "", "make a full mip chain with a box filter"};
+const OptionSpec kMipMaps = {"mipmaps", "m", false, "", "make a mip chain (see --filter)"};
 
 const std::vector<Command> kCommands = {
     {"info", "FILE... [--json] [-j N]", "what a DDS, MNG or picture file holds",
@@ -47,15 +47,20 @@ const std::vector<Command> kCommands = {
       {"level", "", true, "N", "mip level, from 0"},
       {"face", "", true, "F", "cube face: +X -X +Y -Y +Z -Z (or posx ... negz)"},
       {"slice", "", true, "S", "volume slice, from 0"}, {"to", "", true, "KIND", "dds or png, for several inputs"},
-      kJobs, kQualityOption, kThreadsOption},
+      kJobs, kQualityOption, kFilterOption, kSRGBOption, kNormalOption, kWrapOption, kMaxSizeOption,
+      kMaxLevelsOption, kAlphaCoverageOption, kThreadsOption},
      RunConvert},
     {"cube", "-o OUT.dds +X -X +Y -Y +Z -Z [--mipmaps] [--format FMT]", "a cube map from six square picture faces",
      "The six pictures, in the order +X -X +Y -Y +Z -Z, all of one square size.",
-     {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kThreadsOption}, RunCube},
+     {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kFilterOption, kSRGBOption, kNormalOption, kWrapOption,
+      kMaxSizeOption, kMaxLevelsOption, kAlphaCoverageOption, kThreadsOption},
+     RunCube},
     {"volume", "-o OUT.dds SLICE... [--mipmaps] [--format FMT]", "a volume texture from picture slices",
      "The pictures are the slices, first slice first, all of one size. With\n"
      "--mipmaps each level halves width, height and depth.",
-     {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kThreadsOption}, RunVolume},
+     {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kFilterOption, kSRGBOption, kNormalOption, kWrapOption,
+      kMaxSizeOption, kMaxLevelsOption, kAlphaCoverageOption, kThreadsOption},
+     RunVolume},
     {"extract", "IN.dds... [-o DIR] [-j N]", "every level, face and slice of a DDS file as PNG",
      "Names say which picture is which: STEM_level00.png, STEM_posx_level00.png,\n"
      "STEM_slice000_level00.png ... Prints each file written. Without -o, one\n"

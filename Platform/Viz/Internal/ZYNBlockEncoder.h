@@ -13,20 +13,22 @@
 // the candidates a level tries, the one with the least squared error:
 //   Fast:   principal-axis end points with one least-squares refinement;
 //   Normal: the same refined twice, the best single-colour end points for
-//           the block's mean, and a cluster fit where the block stays poor;
-//   Best:   every candidate of Normal, the iterative cluster fit on every
-//           block, then a local search over the end points.
+//           the block's mean, a cluster fit where the block stays poor, a
+//           least-squares step and a local search over the end points;
+//   Best:   the same with the cluster fit on every block, so that no block
+//           is worse than the cluster fit's.
 // DXT5 alpha is fitted in both of its modes with least-squares refinement.
 namespace ZYNBlocks {
 
 // Encodes RGBA pixels, rows packed, top row first (or, with bottomFirst,
-// bottom row first), into blocks in DDS order. DXT1
+// bottom row first), into blocks in the given order: DDS, or Library (the
+// padded grid upside down, as FlipGrid would turn the DDS blocks). DXT1
 // ignores alpha; DXT1A makes pixels with alpha below 128 transparent. Works
 // over block rows on up to threads threads (the caller's among them); each
 // block depends only on its own pixels, so the bytes are the same for any
 // thread count. False for a format that is not a block format.
 bool Encode(const std::uint8_t* rgba, int width, int height, bool bottomFirst, ZYNPixelImageFormat format,
-            ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks);
+            ZYNLineProgression order, ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks);
 
 }  // namespace ZYNBlocks
 

@@ -1,0 +1,60 @@
+#ifndef ZYN_VIZ_MIP_MAP_GENERATOR_H
+#define ZYN_VIZ_MIP_MAP_GENERATOR_H
+
+#include <vector>
+
+#include "ZYNFilterImage.h"
+#include "ZYNVisTextureObjectsExport.h"
+
+class ZYNPixelImage;
+class ZYNTexturePixelImage;
+class ZYNVizMipMapPixelImage;
+
+struct ZYNMipMapOptions {
+    ZYNFilterOptions filtering;
+    // Most levels kept; 0 keeps the whole chain down to 1 x 1.
+    unsigned int maxLevels = 0;
+    // Largest side of the first level kept; 0 keeps the source's size.
+    // Larger levels are made from the source and dropped, so the chain
+    // starts at the first level that fits. For a volume the depth counts too.
+    int maxSize = 0;
+    // Alpha-test threshold (1 to 255) whose coverage, the share of texels
+    // with alpha at or above it, every level keeps as level 0 has it, by
+    // scaling its alpha; 0 leaves alpha as filtered.
+    int alphaCoverageThreshold = 0;
+};
+
+// Makes mip chains: each level filtered from the one before it at full
+// precision, then stored in the source's pixel format (L, LA, RGB or
+// RGBA). Level 0 is the source's own pixels. Levels are half the size of
+// the one before, rounded down, never below 1; a volume halves its depth
+// too. The result is the same for any thread count.
+class ZYN_TEXOBJ_API ZYNVizMipMapGenerator {
+public:
+    explicit ZYNVizMipMapGenerator(const ZYNMipMapOptions& options);
+
+    // A new mip-mapped texture, with one reference for the caller, holding
+    // a chain made from each picture of source: a plain image or the first
+    // level of a mip-mapped texture gives a ZYNVizTextureWithMipMap; every
+    // face of a cube map (or its first level) a ZYNVizCubicEnvMapWithMipMap;
+    // the slices of a volume (or their first levels) a
+    // ZYNVizVolumeTextureWithMipMap. Null when a picture is missing, its
+    // format is not plain, or memory runs out.
+    ZYNTexturePixelImage* Generate(ZYNPixelImage* source) const;
+
+    // The chain of one plain picture, level 0 first, each level a new image
+    // with one reference for the caller; false (levels empty) on failure.
+    bool GenerateLevels(const ZYNPixelImage& picture, std::vector<ZYNVizMipMapPixelImage*>& levels) const;
+    // The chain of a volume whose slices are pictures: levels[k] holds the
+    // max(1, depth >> k) slices of level k.
+    bool GenerateVolumeLevels(const std::vector<const ZYNPixelImage*>& slices,
+                              std::vector<std::vector<ZYNVizMipMapPixelImage*>>& levels) const;
+
+    // Number of levels of a full chain of that size, down to 1 x 1 x 1.
+    static unsigned int FullChainLength(int width, int height, int depth);
+
+private:
+    ZYNMipMapOptions m_options;
+};
+
+#endif

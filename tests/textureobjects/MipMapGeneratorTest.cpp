@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "ZYNVisTextureObjects.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using F = ZYNPixelImageFormat;
+using K = ZYNFilterKind;
+
+ZYNPixelImage* MakeImage(int width, int height, F format, const Bytes& memory) {
+    return new ZYNPixelImage(width, height, format, const_cast<unsigned char*>(memory.data()), ZYNDeallocatePixels::Copy);
+}
+
+Bytes PixelsOf(const ZYNPixelImage* image) {
+    const unsigned char* pixels = image->GetPixelsToRead();
+    return pixels ? Bytes(pixels, pixels + image->GetPixelBufferSize()) : Bytes();
+}
+
+// A soft picture: slow waves in each channel, no hard edge.
+Bytes Soft(int width, int height, int channels) {
+    Bytes pixels(static_cast<std::size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                pixels[(static_cast<std::size_t>(y) * width + x) * channels + c] = static_cast<unsigned char>(
+                    std::lround(125 + 90 * std::sin(x * 0.013 * (c + 1) + y * 0.007) * std::cos(y * 0.011 + c)));
+    return pixels;
+}
+
+double Mean(const ZYNPixelImage* image, int channels, int channel) {
+    const Bytes pixels = PixelsOf(image);
+    double sum = 0;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < pixels.size(); i += static_cast<std::size_t>(channels))
+        sum += pixels[i];
+    return sum / double(pixels.size() / static_cast<std::size_t>(channels));
+}
+
+struct Chain {
+    std::vector<ZYNVizMipMapPixelImage*> levels;
+    ~Chain() {
+        for (ZYNVizMipMapPixelImage* level : levels) level->Release();
+    }
+};
+
+TEST(MipMapGenerator, OddSizesKeepEveryChannelMeanThroughTheChain) {
+    // 1000 x 600: odd sizes from level 3 on (125 x 75), ten levels to 1 x 1.
+    const Bytes source = Soft(1000, 600, 3);
+    ZYNPixelImage* picture = MakeImage(1000, 600, F::RGB, source);
+    for (K kind : {K::Box, K::Triangle, K::Kaiser, K::Lanczos}) {
+        ZYNMipMapOptions options;
+        options.filtering.kind = kind;
+        Chain chain;
+        ASSERT_TRUE(ZYNVizMipMapGenerator(options).GenerateLevels(*picture, chain.levels));
+        ASSERT_EQ(chain.levels.size(), 10u);
+        EXPECT_EQ(PixelsOf(chain.levels[0]), source) << "level 0 is the picture itself";
+        const int sizes[10][2] = {{1000, 600}, {500, 300}, {250, 150}, {125, 75}, {62, 37},
+                                  {31, 18},    {15, 9},    {7, 4},     {3, 2},    {1, 1}};
+        for (std::size_t k = 0; k < chain.levels.size(); ++k) {
+            int width = 0, height = 0;
+            chain.levels[k]->GetSize(width, height);
+            EXPECT_EQ(width, sizes[k][0]);
+            EXPECT_EQ(height, sizes[k][1]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(Mean(chain.levels[k], 3, c), Mean(chain.levels[0], 3, c), 0.5)
+                    << "filter " << int(kind) << " level " << k << " channel " << c;
+        }
+    }
+    picture->Release();
+}
+
+TEST(MipMapGenerator, LimitsOnLevelsAndSize) {
+    ZYNPixelImage* picture = MakeImage(64, 16, F::L, Soft(64, 16, 1));
+    struct Case {
+        unsigned int maxLevels;
+        int maxSize;
+        int firstWidth;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{0, 0, 64, 7}, Case{3, 0, 64, 3}, Case{0, 20, 16, 5}, Case{2, 16, 16, 2},
+                          Case{0, 1, 1, 1}}) {
+        ZYNMipMapOptions options;
+        options.maxLevels = c.maxLevels;
+        options.maxSize = c.maxSize;
+        Chain chain;
+        ASSERT_TRUE(ZYNVizMipMapGenerator(options).GenerateLevels(*picture, chain.levels));
+        ASSERT_EQ(chain.levels.size(), c.count) << c.maxLevels << " " << c.maxSize;
+        int width = 0, height = 0;
+        chain.levels[0]->GetSize(width, height);
+        EXPECT_EQ(width, c.firstWidth);
+    }
+    picture->Release();
+}
+
+TEST(MipMapGenerator, AlphaCoverageStaysAtLevelZerosShare) {
+    // Blades of grass: thin strokes with soft edges on transparency, the
+    // kind of picture whose alpha-tested look fades with every level.
+    const int side = 64;
+    Bytes pixels(static_cast<std::size_t>(side) * side * 2);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * side + x) * 2];
+            const double across = std::fabs(std::fmod(x + 0.37 * y, 6.0) - 3.0);  // 0 to 3 texels from a blade
+            p[0] = 200;
+            p[1] = static_cast<unsigned char>(std::lround(std::clamp(255.0 * (1.0 - 0.45 * across * across), 0.0, 255.0)));
+        }
+    ZYNPixelImage* picture = MakeImage(side, side, F::LA, pixels);
+    auto coverage = [](const ZYNPixelImage* level) {
+        const Bytes bytes = PixelsOf(level);
+        std::size_t covered = 0;
+        for (std::size_t i = 1; i < bytes.size(); i += 2) covered += bytes[i] >= 128;
+        return double(covered) / double(bytes.size() / 2);
+    };
+    ZYNMipMapOptions options;
+    Chain plain, kept;
+    ASSERT_TRUE(ZYNVizMipMapGenerator(options).GenerateLevels(*picture, plain.levels));
+    options.alphaCoverageThreshold = 128;
+    ASSERT_TRUE(ZYNVizMipMapGenerator(options).GenerateLevels(*picture, kept.levels));
+    const double reference = coverage(kept.levels[0]);
+    ASSERT_GT(reference, 0.3);
+    // Without the option the strokes fade out; with it every level down to
+    // 4 x 4 keeps the share within one texel of 16.
+    EXPECT_LT(coverage(plain.levels[3]), reference / 2);
+    for (std::size_t k = 1; k + 2 < kept.levels.size(); ++k)
+        EXPECT_NEAR(coverage(kept.levels[k]), reference, 1.0 / 16) << "level " << k;
+    picture->Release();
+}
+
+TEST(MipMapGenerator, ChainsForTexturesCubeFacesAndVolumeSlices) {
+    ZYNMipMapOptions options;
+    options.filtering.kind = K::Kaiser;
+    const ZYNVizMipMapGenerator generator(options);
+
+    // A plain picture and a mip-mapped texture: a new chain from level 0.
+    ZYNPixelImage* picture = MakeImage(12, 5, F::RGBA, Soft(12, 5, 4));
+    ZYNTexturePixelImage* texture = generator.Generate(picture);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->IsAKindOf(ZYNVizTextureWithMipMap::ClassName()));
+    ZYNVizTextureWithMipMap* chain = static_cast<ZYNVizTextureWithMipMap*>(texture);
+    EXPECT_EQ(chain->GetMipMapCount(), 4u);
+    EXPECT_EQ(PixelsOf(chain->GetMipMap(1)), PixelsOf(picture));
+    ZYNTexturePixelImage* again = generator.Generate(texture);
+    ASSERT_NE(again, nullptr);
+    for (unsigned int k = 1; k <= 4; ++k)
+        EXPECT_EQ(PixelsOf(static_cast<ZYNVizTextureWithMipMap*>(again)->GetMipMap(k)), PixelsOf(chain->GetMipMap(k)));
+    again->Release();
+    texture->Release();
+
+    // A cube map: each face its own chain, filtered alone.
+    ZYNVizCubicEnvMap* cube = new ZYNVizCubicEnvMap(8, 8, F::L);
+    for (int face = 0; face < 6; ++face) {
+        Bytes flat(64, static_cast<unsigned char>(40 * face));
+        ZYNVizFacePixelImage* image = new ZYNVizFacePixelImage(8, 8, static_cast<ZYNViz_CubeMap>(face), F::L, flat.data(),
+                                                               ZYNDeallocatePixels::Copy);
+        cube->AddFace(image);
+        image->Release();
+    }
+    ZYNTexturePixelImage* cubeChain = generator.Generate(cube);
+    ASSERT_NE(cubeChain, nullptr);
+    ASSERT_TRUE(cubeChain->IsAKindOf(ZYNVizCubicEnvMapWithMipMap::ClassName()));
+    ZYNVizCubicEnvMapWithMipMap* mapped = static_cast<ZYNVizCubicEnvMapWithMipMap*>(cubeChain);
+    EXPECT_EQ(mapped->GetFaceCount(), 6u);
+    for (int face = 0; face < 6; ++face) {
+        ZYNVizFaceWithMipMap* withChain = mapped->GetFace(static_cast<ZYNViz_CubeMap>(face));
+        ASSERT_NE(withChain, nullptr);
+        ASSERT_EQ(withChain->GetMipMapCount(), 4u);
+        EXPECT_EQ(PixelsOf(withChain->GetMipMap(4)), Bytes(1, static_cast<unsigned char>(40 * face)));
+    }
+    cubeChain->Release();
+    cube->Release();
+
+    // A volume of 4 slices: level k has max(1, 4 >> k) slices, filtered
+    // across the slices too. Slices 10, 20, 30, 40 give 15, 35 then 25.
+    ZYNVizVolumeTexture* volume = new ZYNVizVolumeTexture(4, 2, F::L);
+    for (int slice = 0; slice < 4; ++slice) {
+        Bytes flat(8, static_cast<unsigned char>(10 * (slice + 1)));
+        ZYNVizSlicePixelImage* image = new ZYNVizSlicePixelImage(4, 2, F::L, flat.data(), ZYNDeallocatePixels::Copy);
+        volume->AddSlice(image);
+        image->Release();
+    }
+    ZYNMipMapOptions box;
+    ZYNTexturePixelImage* volumeChain = ZYNVizMipMapGenerator(box).Generate(volume);
+    ASSERT_NE(volumeChain, nullptr);
+    ASSERT_TRUE(volumeChain->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName()));
+    ZYNVizVolumeTextureWithMipMap* stack = static_cast<ZYNVizVolumeTextureWithMipMap*>(volumeChain);
+    ASSERT_EQ(stack->GetSliceCount(), 4u);
+    const unsigned int counts[4] = {3, 2, 1, 1};
+    for (unsigned int j = 0; j < 4; ++j) EXPECT_EQ(stack->GetSlice(j + 1)->GetMipMapCount(), counts[j]) << j;
+    EXPECT_EQ(PixelsOf(stack->GetSlice(1)->GetMipMap(2)), Bytes(2, 15));
+    EXPECT_EQ(PixelsOf(stack->GetSlice(2)->GetMipMap(2)), Bytes(2, 35));
+    EXPECT_EQ(PixelsOf(stack->GetSlice(1)->GetMipMap(3)), Bytes(1, 25));
+    volumeChain->Release();
+    volume->Release();
+
+    // Block pixels are not filtered: the caller decodes them first.
+    ZYNPixelImage* blocks = new ZYNPixelImage(8, 8, F::DXT5);
+    EXPECT_EQ(generator.Generate(blocks), nullptr);
+    blocks->Release();
+    picture->Release();
+}
+
+TEST(MipMapGenerator, AnyThreadCountGivesTheSameChain) {
+    const int width = 515, height = 333;
+    Bytes source = Soft(width, height, 4);
+    for (std::size_t i = 3; i < source.size(); i += 8) source[i] = 0;  // alpha weighting at work
+    ZYNPixelImage* picture = MakeImage(width, height, F::RGBA, source);
+    ZYNMipMapOptions options;
+    options.filtering.kind = K::Lanczos;
+    options.filtering.srgb = true;
+    options.alphaCoverageThreshold = 100;
+    options.filtering.threads = 1;
+    Chain one;
+    ASSERT_TRUE(ZYNVizMipMapGenerator(options).GenerateLevels(*picture, one.levels));
+    options.filtering.threads = 8;
+    Chain many;
+    ASSERT_TRUE(ZYNVizMipMapGenerator(options).GenerateLevels(*picture, many.levels));
+    ASSERT_EQ(one.levels.size(), many.levels.size());
+    for (std::size_t k = 0; k < one.levels.size(); ++k)
+        EXPECT_EQ(PixelsOf(one.levels[k]), PixelsOf(many.levels[k])) << "level " << k;
+    picture->Release();
+}
+
+}  // namespace
