@@ -189,6 +189,19 @@ bool ZYNVizMipMapGenerator::GenerateLevels(const ZYNPixelImage& picture,
 
 ZYNTexturePixelImage* ZYNVizMipMapGenerator::Generate(ZYNPixelImage* source) const {
     if (!source) return nullptr;
+    // Pixels marked sRGB-encoded are filtered in linear light whatever the
+    // options say, and the chain keeps the mark.
+    if (source->GetColourSpace() == ZYNColourSpace::SRGB && !m_options.filtering.srgb) {
+        ZYNMipMapOptions options = m_options;
+        options.filtering.srgb = true;
+        return ZYNVizMipMapGenerator(options).Generate(source);
+    }
+    ZYNTexturePixelImage* chains = GenerateChains(source);
+    if (chains) chains->SetColourSpace(source->GetColourSpace());
+    return chains;
+}
+
+ZYNTexturePixelImage* ZYNVizMipMapGenerator::GenerateChains(ZYNPixelImage* source) const {
     const ZYNPixelImageFormat format = source->GetFormat();
     if (!IsPlain(format)) return nullptr;
 

@@ -39,7 +39,8 @@ public:
     // face of a cube map (or its first level) a ZYNVizCubicEnvMapWithMipMap;
     // the slices of a volume (or their first levels) a
     // ZYNVizVolumeTextureWithMipMap. Null when a picture is missing, its
-    // format is not plain, or memory runs out.
+    // format is not plain, or memory runs out. A source marked sRGB-encoded
+    // is filtered in linear light, and the result keeps the source's mark.
     ZYNTexturePixelImage* Generate(ZYNPixelImage* source) const;
 
     // The chain of one plain picture, level 0 first, each level a new image
@@ -54,6 +55,8 @@ public:
     static unsigned int FullChainLength(int width, int height, int depth);
 
 private:
+    ZYNTexturePixelImage* GenerateChains(ZYNPixelImage* source) const;
+
     ZYNMipMapOptions m_options;
 };
 

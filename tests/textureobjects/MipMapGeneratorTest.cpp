@@ -204,6 +204,26 @@ TEST(MipMapGenerator, ChainsForTexturesCubeFacesAndVolumeSlices) {
     picture->Release();
 }
 
+// A picture marked sRGB-encoded is filtered in linear light without being
+// asked, and the chain keeps the mark: a black and white checker averages to
+// the light of half white, not to code 128.
+TEST(MipMapGenerator, SRGBMarkedPicturesAreFilteredInLinearLight) {
+    const Bytes checker = {0, 255, 255, 0};
+    for (const bool marked : {false, true}) {
+        ZYNPixelImage* picture = MakeImage(2, 2, F::L, checker);
+        if (marked) picture->SetColourSpace(ZYNColourSpace::SRGB);
+        ZYNTexturePixelImage* chain = ZYNVizMipMapGenerator(ZYNMipMapOptions{}).Generate(picture);
+        ASSERT_NE(chain, nullptr);
+        auto* texture = static_cast<ZYNVizTextureWithMipMap*>(chain);
+        ASSERT_EQ(texture->GetMipMapCount(), 2u);
+        const Bytes smallest = PixelsOf(texture->GetMipMap(2));
+        EXPECT_EQ(smallest[0], marked ? 188 : 128) << (marked ? "sRGB" : "unmarked");
+        EXPECT_EQ(chain->GetColourSpace(), marked ? ZYNColourSpace::SRGB : picture->GetColourSpace());
+        chain->Release();
+        picture->Release();
+    }
+}
+
 TEST(MipMapGenerator, AnyThreadCountGivesTheSameChain) {
     const int width = 515, height = 333;
     Bytes source = Soft(width, height, 4);

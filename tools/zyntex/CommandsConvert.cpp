@@ -62,6 +62,8 @@ void ApplyColourSpace(ZYNTexturePixelImage* texture, bool sRGB) {
 bool ParseConvertOptions(const Arguments& arguments, ConvertOptions& options) {
     if (!ParseFormatOption(arguments, options.format, options.sRGB)) return false;
     if (!ParseBuildOptions(arguments, options.build)) return false;
+    // sRGB-encoded pixels are filtered in linear light.
+    if (options.sRGB) options.build.mipmaps.filtering.srgb = true;
     options.mipmaps = arguments.Has("mipmaps");
     options.dx10 = arguments.Has("dx10");
     long long number = 0;
@@ -282,6 +284,7 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     if (!ParseFormatOption(arguments, format, sRGB)) return kExitUsage;
     BuildOptions build;
     if (!ParseBuildOptions(arguments, build)) return kExitUsage;
+    if (sRGB) build.mipmaps.filtering.srgb = true;
     ApplyBuildOptions(build);
     const std::vector<std::string>& inputs = arguments.Positionals();
     if (shape == Shape::Cube && inputs.size() != kFaceCount)
