@@ -34,6 +34,8 @@ public:
     // Converts every child, all or nothing: nonzero, and nothing changed,
     // when any child cannot be converted (locked, Other, memory short).
     int ChangeFormat(ZYNPixelImageFormat format) override;
+    // The per-call encoding choice stays reachable beside the override.
+    using ZYNPixelImage::ChangeFormat;
     // Locks the composite and every child it holds.
     void LockAsReadOnly() override;
 

@@ -39,6 +39,8 @@ public:
     // Converts every level, all or nothing: nonzero, and nothing changed,
     // when any level cannot be converted (locked, Other, memory short).
     int ChangeFormat(ZYNPixelImageFormat format) override;
+    // The per-call encoding choice stays reachable beside the override.
+    using ZYNPixelImage::ChangeFormat;
     // Locks the composite and every child it holds.
     void LockAsReadOnly() override;
     // Only "DDS" and "dds" are written; any other name answers 1.
