@@ -394,6 +394,9 @@ const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surfa
             }
             return level(slice->GetMipMap(surface.level + 1));
         }
+        case ZYNTexturePixelImageType::TextureArray:
+            // A description's kind is that of one element, never an array.
+            break;
     }
     return nullptr;
 }
