@@ -620,12 +620,24 @@ TEST_F(Zyntex, ArraysAreAssembledShownAndExtractedElementByElement) {
     std::vector<std::string> cube = {"cube", "-o", Path("sky.dds"), "--format", "RGBA"};
     cube.insert(cube.end(), 6, Path("square.png"));
     ASSERT_EQ(Tool(cube).status, 0);
-    const Outcome cubes = Tool({"array", "-o", Path("skies.dds"), Path("sky.dds"), Path("sky.dds")});
+    MakeSolidPNG(Path("night.png"), 8, 8, kFaceColours[5]);
+    std::vector<std::string> nightCube = {"cube", "-o", Path("night.dds"), "--format", "RGBA"};
+    nightCube.insert(nightCube.end(), 6, Path("night.png"));
+    ASSERT_EQ(Tool(nightCube).status, 0);
+    const Outcome cubes = Tool({"array", "-o", Path("skies.dds"), Path("sky.dds"), Path("night.dds")});
     ASSERT_EQ(cubes.status, 0) << cubes.err;
     const Json skies = ParseJson(Tool({"info", "--json", Path("skies.dds")}).out)[0];
     EXPECT_EQ(skies["type"].String(), "CubeMap");
     EXPECT_EQ(skies["array_size"].Number(), 2);
     EXPECT_EQ(skies["faces"].Size(), 6u);
+    // The preview shows the first element's cross, not a mix of both.
+    ASSERT_EQ(Tool({"preview", Path("skies.dds"), "-o", Path("skies.png")}).status, 0);
+    Image cross = LoadPNG(Path("skies.png"));
+    ASSERT_TRUE(cross);
+    for (const auto& [x, y] : {std::pair{12, 12}, std::pair{28, 12}, std::pair{12, 4}}) {
+        const auto pixel = mngtest::PixelAt(cross.get(), x, y);
+        EXPECT_EQ(mngtest::Bytes(pixel.begin(), pixel.begin() + 3), kFaceColours[4]) << x << ", " << y;
+    }
 
     // Elements that do not match the first are refused, and nothing is written.
     const struct {
