@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
+#include "PeerTools.h"
 #include "WriterTestSupport.h"
 
 using namespace writertest;
@@ -167,6 +170,40 @@ TEST(DDSArray, ArraysThatNoFileLayoutHoldsAreRefused) {
         int size = 0;
         EXPECT_NE(SaveTextureIntoDDSBuffer(array.get(), &buffer, &size), S_OK);
         EXPECT_EQ(buffer, nullptr);
+    }
+}
+
+// NVIDIA Texture Tools' reader takes the arrays we write: nvddsinfo shows
+// the format and the array size, nvdecompress decodes the file.
+TEST(DDSArray, NVIDIATextureToolsReadOurArrays) {
+    const std::string info = peertest::FindProgram("nvddsinfo");
+    const std::string decompress = peertest::FindProgram("nvdecompress");
+    if (info.empty() || decompress.empty())
+        GTEST_SKIP() << "nvddsinfo and nvdecompress are not installed (apt-get install libnvtt-bin)";
+    const struct {
+        const char* name;
+        Kind kind;
+        F format;
+        unsigned levels;
+    } cases[] = {
+        {"array_dxt5_mip", Kind::MipMapped, F::DXT5, 4},
+        {"array_dxt1a", Kind::Simple, F::DXT1A, 1},
+        {"array_cube_dxt3", Kind::CubeMapMipMapped, F::DXT3, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<ZYNVizTextureArray> array = MakeArray(c.kind, c.format, 8, 8, c.levels, 3);
+        const std::string stem = ddstest::ScratchPath(std::string("nvtt_") + c.name);
+        const std::string path = stem + ".dds";
+        ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), array.get()), S_OK);
+        const peertest::PeerOutcome shown = peertest::RunPeer(info, peertest::Quoted(path));
+        EXPECT_EQ(shown.status, 0) << shown.output;
+        EXPECT_NE(shown.output.find("Array size: 3"), std::string::npos) << shown.output;
+        const peertest::PeerOutcome decoded = peertest::RunPeer(decompress, peertest::Quoted(path));
+        EXPECT_EQ(decoded.status, 0) << decoded.output;
+        EXPECT_EQ(::access((stem + ".tga").c_str(), R_OK), 0) << decoded.output;
+        std::remove((stem + ".tga").c_str());
+        std::remove(path.c_str());
     }
 }
 
