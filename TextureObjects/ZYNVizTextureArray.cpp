@@ -173,7 +173,7 @@ ZYNTexturePixelImageType ZYNVizTextureArray::ElementKindOf(const ZYNPixelImage& 
 }
 
 void ZYNVizTextureArray::AddElement(ZYNTexturePixelImage* element) {
-    if (element == nullptr || element == this || !IsElementKind(ElementKind)) return;
+    if (element == nullptr || !IsElementKind(ElementKind)) return;
     if (ElementKindOf(*element) != ElementKind || !ZYNVizComposite::FitsSizeAndFormat(*this, *element)) return;
     ZYNVizComposite::Append(ElementList, element);
 }
