@@ -274,16 +274,31 @@ bool CheckDDSOutput(const Arguments& arguments, std::string& output) {
     return true;
 }
 
-// cube and volume: PNG pictures in the order given, into one texture.
-int AssembleFromPictures(const Arguments& arguments, Shape shape) {
+// What every command that assembles one DDS file from several inputs takes.
+struct AssembleOptions {
     std::string output;
-    if (!CheckDDSOutput(arguments, output)) return kExitUsage;
     std::optional<ZYNPixelImageFormat> format;
     bool sRGB = false;
-    if (!ParseFormatOption(arguments, format, sRGB)) return kExitUsage;
     BuildOptions build;
-    if (!ParseBuildOptions(arguments, build)) return kExitUsage;
-    ApplyBuildOptions(build);
+};
+
+// False after a usage error was printed.
+bool ParseAssembleOptions(const Arguments& arguments, AssembleOptions& options) {
+    if (!CheckDDSOutput(arguments, options.output)) return false;
+    if (!ParseFormatOption(arguments, options.format, options.sRGB)) return false;
+    if (!ParseBuildOptions(arguments, options.build)) return false;
+    ApplyBuildOptions(options.build);
+    return true;
+}
+
+// cube and volume: PNG pictures in the order given, into one texture.
+int AssembleFromPictures(const Arguments& arguments, Shape shape) {
+    AssembleOptions options;
+    if (!ParseAssembleOptions(arguments, options)) return kExitUsage;
+    const std::string& output = options.output;
+    const std::optional<ZYNPixelImageFormat>& format = options.format;
+    const bool sRGB = options.sRGB;
+    const BuildOptions& build = options.build;
     const std::vector<std::string>& inputs = arguments.Positionals();
     if (shape == Shape::Cube && inputs.size() != kFaceCount)
         return UsageError("cube wants six PNG faces in the order +X -X +Y -Y +Z -Z, got " +
@@ -379,14 +394,11 @@ std::string ElementSummary(ZYNTexturePixelImage* texture) {
 // The inputs in the order given become the elements, all of the first
 // one's kind, size, format and chain length.
 int RunArray(const Arguments& arguments) {
-    std::string output;
-    if (!CheckDDSOutput(arguments, output)) return kExitUsage;
-    std::optional<ZYNPixelImageFormat> format;
-    bool sRGB = false;
-    if (!ParseFormatOption(arguments, format, sRGB)) return kExitUsage;
-    BuildOptions build;
-    if (!ParseBuildOptions(arguments, build)) return kExitUsage;
-    ApplyBuildOptions(build);
+    AssembleOptions options;
+    if (!ParseAssembleOptions(arguments, options)) return kExitUsage;
+    const std::string& output = options.output;
+    std::optional<ZYNPixelImageFormat> format = options.format;
+    const BuildOptions& build = options.build;
     const std::vector<std::string>& inputs = arguments.Positionals();
     if (inputs.empty()) return UsageError("array wants at least one DDS or picture input");
 
@@ -424,7 +436,7 @@ int RunArray(const Arguments& arguments) {
             return kExitFailure;
         }
     }
-    ApplyColourSpace(array.Get(), sRGB);
+    ApplyColourSpace(array.Get(), options.sRGB);
     if (!SaveDDS(array.Get(), output, error, true)) {
         PrintError(error);
         return kExitFailure;
