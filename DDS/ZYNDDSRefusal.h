@@ -40,7 +40,7 @@ enum class ZYNDDSRefusalCode : int {
     OutOfMemory,
     UnsupportedDXGIFormat,     // a DX10 header's dxgiFormat the library does not read
     UnsupportedDimension,      // a DX10 resourceDimension other than 1D, 2D, 3D
-    UnsupportedArray,          // a DX10 arraySize above 1
+    UnsupportedArray,          // a DX10 array whose elements no file can hold (volumes)
     ContradictoryHeader,       // DX10 fields that cannot hold together
     // ---- Writing ----
     NoTexture,
@@ -57,6 +57,7 @@ enum class ZYNDDSRefusalCode : int {
     NoPixels,             // an image without pixels, or fewer than its surface needs
     BlockFlipFailed,      // the pixel library could not reorder a block image's rows
     WriteFailed,          // the file or buffer did not take the bytes
+    NoElements,           // a texture array without elements
 };
 
 struct ZYNDDSRefusal {

@@ -65,16 +65,30 @@ ZYNDDSSurface ZYNDDSSurfaceIterator::NextLevel(const ZYNDDSTextureDescription& d
     return next;
 }
 
+std::uint32_t ZYNDDSSurfaceIterator::ElementCount(const ZYNDDSTextureDescription& d) {
+    return d.arraySize ? d.arraySize : 1;
+}
+
+// The next chain of the element, or the first chain of the next element: an
+// array holds its elements one after the other, each laid out whole.
 bool ZYNDDSSurfaceIterator::StartChain() {
     if (m_levels == 0 || FirstLevelSlices(m_description) == 0) return false;
-    if (IsDDSCubeKind(m_description.kind)) {
-        while (m_nextFace < DDS_CUBE_FACE_COUNT && !m_description.facePresent[m_nextFace]) ++m_nextFace;
-        if (m_nextFace >= DDS_CUBE_FACE_COUNT) return false;
-        m_face = m_nextFace++;
-    } else {
-        if (m_nextFace > 0) return false;
-        m_face = 0;
-        m_nextFace = 1;
+    for (;;) {
+        if (IsDDSCubeKind(m_description.kind)) {
+            while (m_nextFace < DDS_CUBE_FACE_COUNT && !m_description.facePresent[m_nextFace]) ++m_nextFace;
+            if (m_nextFace < DDS_CUBE_FACE_COUNT) {
+                m_face = m_nextFace++;
+                break;
+            }
+        } else if (m_nextFace == 0) {
+            m_face = 0;
+            m_nextFace = 1;
+            break;
+        }
+        if (m_element + 1 >= ElementCount(m_description)) return false;
+        ++m_element;
+        m_nextFace = 0;
+        m_firstChainOfElement = true;
     }
     m_level = FirstLevel(m_description);
     m_levelSlices = FirstLevelSlices(m_description);
@@ -102,7 +116,10 @@ bool ZYNDDSSurfaceIterator::Next(ZYNDDSSurface& surface) {
     surface = m_level;
     surface.face = m_face;
     surface.slice = m_slice;
+    surface.element = m_element;
     surface.firstOfChain = m_level.level == 0 && m_slice == 0;
+    surface.firstOfElement = surface.firstOfChain && m_firstChainOfElement;
+    if (surface.firstOfChain) m_firstChainOfElement = false;
     ++m_slice;
     return true;
 }
@@ -124,7 +141,8 @@ void CountDDSSurfaces(const ZYNDDSTextureDescription& d, std::uint64_t& surfaces
         level = ZYNDDSSurfaceIterator::NextLevel(d, level);
         slices = std::max<std::uint64_t>(slices >> 1, 1);
     }
-    const std::uint64_t chains = ZYNDDSSurfaceIterator::ChainCount(d);
+    const std::uint64_t chains =
+        ClampedMultiply(ZYNDDSSurfaceIterator::ChainCount(d), ZYNDDSSurfaceIterator::ElementCount(d));
     surfaces = ClampedMultiply(surfaces, chains);
     bytes = ClampedMultiply(bytes, chains);
 }

@@ -1,9 +1,10 @@
 #ifndef ZYN_DDS_SURFACE_ITERATOR_H
 #define ZYN_DDS_SURFACE_ITERATOR_H
 
-// The one walk over the surfaces of a DDS file, in file order: each chain
-// (a cube face present, or the one chain of the other kinds), each of its
-// levels, each slice of a level. The reader, the writer and the up-front
+// The one walk over the surfaces of a DDS file, in file order: each element
+// of an array (one for a single texture), each of its chains (a cube face
+// present, or the one chain of the other kinds), each of their levels, each
+// slice of a level. The reader, the writer and the up-front
 // size checks all go through it.
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "ZYNDDSTextureDescription.h"
 
 struct ZYNDDSSurface {
+    std::uint32_t element = 0;  // arrays: 0 for the first element
     unsigned face = 0;         // cube kinds: the face's orientation, 0 (PositiveX) to 5
     std::uint32_t level = 0;   // 0 for the largest
     std::uint32_t slice = 0;   // volume kinds: 0 for the first slice of the level
@@ -19,6 +21,7 @@ struct ZYNDDSSurface {
     std::uint64_t pitch = 0;   // uncompressed formats: bytes a row, padding included
     std::uint64_t bytes = 0;   // of the surface in the file
     bool firstOfChain = false;  // level 0, slice 0: a new face begins
+    bool firstOfElement = false;  // the first surface of an element (of the file)
 };
 
 class ZYNDDSSurfaceIterator {
@@ -32,6 +35,8 @@ public:
     static std::uint32_t ChainLevels(const ZYNDDSTextureDescription& description);
     static std::uint32_t FirstLevelSlices(const ZYNDDSTextureDescription& description);
     static std::uint32_t ChainCount(const ZYNDDSTextureDescription& description);
+    // Textures in the file: the array size, 1 for a single texture.
+    static std::uint32_t ElementCount(const ZYNDDSTextureDescription& description);
     // Width, height, pitch and bytes of level 0, and of the level after one.
     static ZYNDDSSurface FirstLevel(const ZYNDDSTextureDescription& description);
     static ZYNDDSSurface NextLevel(const ZYNDDSTextureDescription& description, const ZYNDDSSurface& level);
@@ -48,6 +53,8 @@ private:
     std::uint32_t m_levelSlices = 0;
     std::uint32_t m_slice = 0;  // next slice of the current level
     unsigned m_face = 0;
+    std::uint32_t m_element = 0;
+    bool m_firstChainOfElement = true;
 };
 
 // Surfaces and bytes the description lays out, in a few steps whatever the

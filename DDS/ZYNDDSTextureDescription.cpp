@@ -11,6 +11,7 @@
 #include "ZYNVizCubicEnvMapWithMipMap.h"
 #include "ZYNVizTextureWithMipMap.h"
 #include "ZYNVizVolumeTexture.h"
+#include "ZYNVizTextureArray.h"
 #include "ZYNVizVolumeTextureWithMipMap.h"
 
 namespace {
@@ -184,11 +185,8 @@ int DX10Description(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYN
     d.colourSpace = row->sRGB ? ZYNColourSpace::SRGB : ZYNColourSpace::Linear;
 
     // arraySize 0 is what some shipped files hold for a single texture.
+    // Of an array of cube maps it counts the cubes, not their faces.
     d.arraySize = x.arraySize ? x.arraySize : 1;
-    if (d.arraySize > 1)
-        return refusal.Set(ZYNDDSRefusalCode::UnsupportedArray,
-                           "the DX10 header describes an array of %u %s; texture arrays are not supported",
-                           d.arraySize, (x.miscFlag & DDS_RESOURCE_MISC_TEXTURECUBE) ? "cube maps" : "textures");
     d.levels = header.dwMipMapCount;
     const bool mipmapped = d.levels >= 2;
     std::uint32_t dimension = x.resourceDimension;
@@ -224,6 +222,10 @@ int DX10Description(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYN
                                "the DX10 resource dimension %u is none of 1D (2), 2D (3) and 3D (4)",
                                x.resourceDimension);
     }
+    if (d.arraySize > 1 && IsDDSVolumeKind(d.kind))
+        return refusal.Set(ZYNDDSRefusalCode::UnsupportedArray,
+                           "the DX10 header describes an array of %u volume textures, which no file can hold",
+                           d.arraySize);
     if (IsDDSBlockFormat(*d.format))
         d.linearSize = DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes);
     else
@@ -264,6 +266,19 @@ int DescribeDDSHeader(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, Z
 int DescribeDDSTexture(ZYNTexturePixelImage* texture, ZYNDDSTextureDescription& d, ZYNDDSRefusal& refusal) {
     d = ZYNDDSTextureDescription{};
     if (!texture) return refusal.Set(ZYNDDSRefusalCode::NoTexture, "there is no texture to save");
+    // An array is described by its first element and counted; the writer
+    // holds every other element to that description surface by surface.
+    if (texture->IsAKindOf(ZYNVizTextureArray::ClassName())) {
+        auto* array = static_cast<ZYNVizTextureArray*>(texture);
+        ZYNTexturePixelImage* first = array->GetElement(1);
+        if (!first) return refusal.Set(ZYNDDSRefusalCode::NoElements, "the texture array has no elements");
+        if (ZYNVizTextureArray::ElementKindOf(*first) != array->GetElementKind())
+            return refusal.Set(ZYNDDSRefusalCode::MissingImage, "the first element is not of the array's kind");
+        if (!DescribeDDSTexture(first, d, refusal)) return 0;
+        d.arraySize = array->GetElementCount();
+        d.dx10 = true;
+        return 1;
+    }
     const ZYNPixelImageFormat format = texture->GetFormat();
     d.format = FindDDSFormatForLibrary(format);
     if (!d.format)

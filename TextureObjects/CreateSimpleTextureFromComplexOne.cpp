@@ -1,5 +1,6 @@
 #include "ZYNVisTextureObjectsExport.h"
 #include "ZYNVizCubicEnvMapWithMipMap.h"
+#include "ZYNVizTextureArray.h"
 #include "ZYNVizTextureWithMipMap.h"
 #include "ZYNVizVolumeTextureWithMipMap.h"
 
@@ -9,6 +10,12 @@ namespace {
 // the PositiveX face. The mip-mapped classes are asked before their bases,
 // which they also pass.
 ZYNPixelImage* RepresentativeImage(ZYNPixelImage* texture) {
+    // An array stands for its first element's representative image; an
+    // element is never an array itself.
+    if (texture->IsAKindOf(ZYNVizTextureArray::ClassName())) {
+        ZYNTexturePixelImage* first = static_cast<ZYNVizTextureArray*>(texture)->GetElement(1);
+        return first != nullptr ? RepresentativeImage(first) : nullptr;
+    }
     if (texture->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
         auto* volume = static_cast<ZYNVizVolumeTextureWithMipMap*>(texture);
         ZYNVizSliceWithMipMap* slice = volume->GetSliceCount() > 0 ? volume->GetSlice(1) : nullptr;

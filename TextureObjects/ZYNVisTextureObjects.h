@@ -9,6 +9,7 @@
 #include "ZYNVisTextureObjectsExport.h"
 #include "ZYNVisTextureObjectsVersion.h"
 
+#include "ZYNListPtrZYNTexturePixelImage.h"
 #include "ZYNListPtrZYNVizFacePixelImage.h"
 #include "ZYNListPtrZYNVizMipMapPixelImage.h"
 #include "ZYNListPtrZYNVizSlicePixelImage.h"
@@ -21,6 +22,7 @@
 #include "ZYNVizPixelImageAnimation.h"
 #include "ZYNVizSlicePixelImage.h"
 #include "ZYNVizSliceWithMipMap.h"
+#include "ZYNVizTextureArray.h"
 #include "ZYNVizTextureWithMipMap.h"
 #include "ZYNVizVolumeTexture.h"
 #include "ZYNVizVolumeTextureWithMipMap.h"

@@ -1,7 +1,9 @@
 #include "ZYNVizFormatChange.h"
 
+#include "ZYNVizCubicEnvMap.h"
 #include "ZYNVizFaceWithMipMap.h"
 #include "ZYNVizSliceWithMipMap.h"
+#include "ZYNVizTextureWithMipMap.h"
 
 ZYNVizFormatChange::~ZYNVizFormatChange() {
     const int size = m_copies.Size();
@@ -19,7 +21,13 @@ bool ZYNVizFormatChange::Remember(ZYNPixelImage* image, ZYNPixelImage* converted
     return true;
 }
 
+// The children of a composite: the levels of a mip-mapped face, slice or
+// texture, the faces of a cube map (an element of a texture array).
 bool ZYNVizFormatChange::PrepareLevels(ZYNPixelImage* composite) {
+    if (composite->IsAKindOf(ZYNVizTextureWithMipMap::ClassName()))
+        return PrepareAll(static_cast<ZYNVizTextureWithMipMap*>(composite)->GetMipMapList());
+    if (composite->IsAKindOf(ZYNVizCubicEnvMap::ClassName()))
+        return PrepareAll(static_cast<ZYNVizCubicEnvMap*>(composite)->GetFaceList());
     if (composite->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()))
         return PrepareAll(static_cast<ZYNVizFaceWithMipMap*>(composite)->GetMipMapList());
     return PrepareAll(static_cast<ZYNVizSliceWithMipMap*>(composite)->GetMipMapList());
@@ -28,7 +36,8 @@ bool ZYNVizFormatChange::PrepareLevels(ZYNPixelImage* composite) {
 bool ZYNVizFormatChange::Prepare(ZYNPixelImage* child) {
     if (child->GetFormat() == m_target) return true;
     if (child->IsReadOnly()) return false;
-    if (child->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()) || child->IsAKindOf(ZYNVizSliceWithMipMap::ClassName())) {
+    if (child->IsAKindOf(ZYNVizFaceWithMipMap::ClassName()) || child->IsAKindOf(ZYNVizSliceWithMipMap::ClassName()) ||
+        child->IsAKindOf(ZYNVizTextureWithMipMap::ClassName()) || child->IsAKindOf(ZYNVizCubicEnvMap::ClassName())) {
         // Its levels first, so that at commit time they are converted before
         // the child takes the new format.
         return PrepareLevels(child) && Remember(child, nullptr);

@@ -188,7 +188,8 @@ void WriteUnStreamSeeds(const std::string& dir) {
 
 // DX10 headers of the formats the test files leave out: BC1 and BC2, the
 // 32-bit orders without alpha and in sRGB, the 16-bit formats with alpha,
-// an array of two (which no texture class holds), and BC4 to BC7.
+// arrays of 2D textures and of cube maps, with and without mip-maps, and
+// BC4 to BC7.
 std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
     std::vector<std::pair<std::string, Bytes>> seeds;
     seeds.emplace_back("dx10-bc1", DDSTestData(F::DXT1, 8, 8).DX10(71).Counting(32, 3).ToBytes());
@@ -204,6 +205,17 @@ std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
     seeds.emplace_back("dx10-bc7", DDSTestData(F::DXT5, 8, 8).DX10(98).Counting(64, 11).ToBytes());
     seeds.emplace_back("dx10-r8-array-2",
                        DDSTestData(F::L, 4, 4).DX10(61, DDS_DIMENSION_TEXTURE2D, 0, 2).Counting(32, 6).ToBytes());
+    seeds.emplace_back("dx10-bc1-array-3-mips", DDSTestData(F::DXT1, 8, 8)
+                                                    .MipMapped(4)
+                                                    .DX10(71, DDS_DIMENSION_TEXTURE2D, 0, 3)
+                                                    .Counting(3 * 8 * (4 + 1 + 1 + 1), 12)
+                                                    .ToBytes());
+    seeds.emplace_back("dx10-rgba-cube-array-2", DDSTestData(F::RGBA, 2, 2)
+                                                     .MipMapped(2)
+                                                     .DX10(28, DDS_DIMENSION_TEXTURE2D,
+                                                           DDS_RESOURCE_MISC_TEXTURECUBE, 2)
+                                                     .Counting(2 * 6 * (16 + 4), 13)
+                                                     .ToBytes());
     return seeds;
 }
 

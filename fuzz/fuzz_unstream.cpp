@@ -16,7 +16,7 @@ constexpr int kInitialEdge = 4;
 constexpr ZYNPixelImageFormat kInitialFormat = ZYNPixelImageFormat::RGB;
 
 ZYNPixelImage* MakeObject(unsigned kind) {
-    switch (kind % 8) {
+    switch (kind % 10) {
         case 0: return new ZYNVizCubicEnvMap(kInitialEdge, kInitialEdge, kInitialFormat);
         case 1: return new ZYNVizCubicEnvMapWithMipMap(kInitialEdge, kInitialEdge, kInitialFormat);
         case 2:
@@ -26,6 +26,11 @@ ZYNPixelImage* MakeObject(unsigned kind) {
         case 4: return new ZYNVizTextureWithMipMap(kInitialEdge, kInitialEdge, kInitialFormat);
         case 5: return new ZYNVizSliceWithMipMap(kInitialEdge, kInitialEdge, kInitialFormat);
         case 6: return new ZYNVizVolumeTexture(kInitialEdge, kInitialEdge, kInitialFormat);
+        case 8:
+            return new ZYNVizTextureArray(kInitialEdge, kInitialEdge, kInitialFormat, ZYNTexturePixelImageType::Simple);
+        case 9:
+            return new ZYNVizTextureArray(kInitialEdge, kInitialEdge, kInitialFormat,
+                                          ZYNTexturePixelImageType::CubeMapMipMapped);
         default: return new ZYNVizVolumeTextureWithMipMap(kInitialEdge, kInitialEdge, kInitialFormat);
     }
 }

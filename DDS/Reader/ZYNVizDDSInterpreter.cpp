@@ -18,6 +18,7 @@
 #include "ZYNVizMipMapPixelImage.h"
 #include "ZYNVizSlicePixelImage.h"
 #include "ZYNVizSliceWithMipMap.h"
+#include "ZYNVizTextureArray.h"
 #include "ZYNVizTextureWithMipMap.h"
 #include "ZYNVizVolumeTexture.h"
 #include "ZYNVizVolumeTextureWithMipMap.h"
@@ -438,7 +439,42 @@ int ZYNVizDDSInterpreter::BuildTexture(ZYNTexturePixelImage*& texture) {
     }
     // All the texture's surfaces from one huge-page block.
     ZYNPixelBlockScope block(static_cast<std::size_t>(bytes));
-    return d.kind == ZYNTexturePixelImageType::Simple ? BuildSimple(texture) : BuildComposite(texture);
+    if (d.arraySize > 1) return BuildArray(texture);
+    if (d.kind == ZYNTexturePixelImageType::Simple) return BuildSimple(texture);
+    ZYNDDSSurfaceIterator walk(d);
+    ZYNDDSSurface surface;
+    bool more = walk.Next(surface);
+    return BuildComposite(texture, walk, surface, more);
+}
+
+// An array: its elements one after the other, each built as the single
+// texture of its kind would be from the surfaces of that element.
+int ZYNVizDDSInterpreter::BuildArray(ZYNTexturePixelImage*& texture) {
+    const ZYNDDSTextureDescription& d = m_description;
+    HeldReference<ZYNVizTextureArray> array(
+        new ZYNVizTextureArray(static_cast<int>(d.width), static_cast<int>(d.height), LibraryFormat(), d.kind));
+    if (!array) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for an array of %u textures", d.arraySize);
+    array->SetColourSpace(d.colourSpace);
+    ZYNDDSSurfaceIterator surfaces(d);
+    ZYNDDSSurface surface;
+    bool more = surfaces.Next(surface);
+    for (std::uint32_t element = 0; element < d.arraySize; ++element) {
+        if (!more || surface.element != element)
+            return Fail(ZYNVizDDSReadError::SurfaceReadFailed, "element %u of the array has no surface", element + 1);
+        ZYNTexturePixelImage* built = nullptr;
+        if (d.kind == ZYNTexturePixelImageType::Simple) {
+            if (!BuildSimple(built)) return 0;
+            more = surfaces.Next(surface);
+        } else if (!BuildComposite(built, surfaces, surface, more)) {
+            return 0;
+        }
+        HeldReference<ZYNTexturePixelImage> held(built);
+        array->AddElement(built);
+        if (!ZYNVizComposite::HoldsLast(array->GetElementList(), built))
+            return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory to hold element %u of the array", element + 1);
+    }
+    texture = array.release();
+    return 1;
 }
 
 // A simple texture: the surface goes straight into the pixels of the new
@@ -487,7 +523,10 @@ int ZYNVizDDSInterpreter::BuildSimple(ZYNTexturePixelImage*& texture) {
 // Every composite kind, its surfaces walked in file order by the surface
 // iterator: each chain (a cube face, or the one chain of the other kinds),
 // each of its levels, and each slice of a level.
-int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
+// Reads the surfaces of one element, from `surface` (the next one unread,
+// valid while `more`) on, and leaves there the first of the next element.
+int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture, ZYNDDSSurfaceIterator& surfaces,
+                                         ZYNDDSSurface& surface, bool& more) {
     const ZYNDDSTextureDescription& d = m_description;
     const ZYNPixelImageFormat format = LibraryFormat();
     const int w = static_cast<int>(d.width);
@@ -535,8 +574,8 @@ int ZYNVizDDSInterpreter::BuildComposite(ZYNTexturePixelImage*& texture) {
 
     const bool blocks = IsBlockFormat();
     HeldReference<ZYNVizFaceWithMipMap> face;
-    ZYNDDSSurfaceIterator surfaces(d);
-    for (ZYNDDSSurface surface; surfaces.Next(surface);) {
+    const std::uint32_t element = surface.element;
+    for (; more && surface.element == element; more = surfaces.Next(surface)) {
         const ZYNViz_CubeMap orientation = static_cast<ZYNViz_CubeMap>(surface.face);
         if (cubeMipMapped && surface.firstOfChain) {
             // Attached before its levels, which it then receives one by one.

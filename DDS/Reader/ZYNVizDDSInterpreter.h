@@ -126,7 +126,9 @@ private:
                 const unsigned char* raw, unsigned char* converted);
 
     int BuildSimple(ZYNTexturePixelImage*& texture);
-    int BuildComposite(ZYNTexturePixelImage*& texture);
+    int BuildComposite(ZYNTexturePixelImage*& texture, ZYNDDSSurfaceIterator& surfaces, ZYNDDSSurface& surface,
+                       bool& more);
+    int BuildArray(ZYNTexturePixelImage*& texture);
 
     // Resolved path: present exactly in file mode.
     std::unique_ptr<ZYNUnicodeString> m_resolvedPath;

@@ -21,6 +21,7 @@
 #include "ZYNVizMipMapPixelImage.h"
 #include "ZYNVizSlicePixelImage.h"
 #include "ZYNVizSliceWithMipMap.h"
+#include "ZYNVizTextureArray.h"
 #include "ZYNVizTextureWithMipMap.h"
 #include "ZYNVizVolumeTexture.h"
 #include "ZYNVizVolumeTextureWithMipMap.h"
@@ -199,7 +200,8 @@ int ZYNVizDDSGenerator::AnalyzeTexture() {
     m_description.colourSpace = m_texture->GetColourSpace();
     if (m_description.colourSpace == ZYNColourSpace::SRGB && m_description.format->dxgiSRGB != ZYNDXGIFormat::Unknown)
         m_description.dx10 = true;
-    if (m_forceDX10) {
+    // Only the extended header counts the elements of an array.
+    if (m_forceDX10 || m_description.arraySize > 1 || m_texture->IsAKindOf(ZYNVizTextureArray::ClassName())) {
         if (m_description.format->dxgi == ZYNDXGIFormat::Unknown)
             return Refuse(ZYNDDSRefusalCode::UnwritableFormat,
                           "%s pixels have no DXGI format, so they cannot have a DX10 header",
@@ -278,6 +280,9 @@ int ZYNVizDDSGenerator::WriteSurfaces() {
 
 int ZYNVizDDSGenerator::CheckCounts() {
     const ZYNDDSTextureDescription& d = m_description;
+    // The elements of an array are held to the description one by one, as
+    // their surfaces are reached.
+    if (m_texture->IsAKindOf(ZYNVizTextureArray::ClassName())) return 1;
     std::uint32_t count = 0;
     const char* what = "levels";
     std::uint32_t expected = d.levels;
@@ -334,6 +339,26 @@ const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surfa
     const auto level = [&](const ZYNPixelImage* candidate) {
         return fitting(candidate, surface.width, surface.height, "level", surface.level + 1);
     };
+    ZYNTexturePixelImage* texture = m_texture;
+    if (texture->IsAKindOf(ZYNVizTextureArray::ClassName())) {
+        auto* array = static_cast<ZYNVizTextureArray*>(texture);
+        texture = array->GetElement(surface.element + 1);
+        if (surface.firstOfElement) {
+            if (texture && ZYNVizTextureArray::ElementKindOf(*texture) != d.kind) {
+                Refuse(ZYNDDSRefusalCode::MissingImage, "element %u is not of the array's kind", surface.element + 1);
+                return nullptr;
+            }
+            if (!fitting(texture, d.width, d.height, "element", surface.element + 1)) return nullptr;
+            if (d.kind == ZYNTexturePixelImageType::MipMapped &&
+                static_cast<ZYNVizTextureWithMipMap*>(texture)->GetMipMapCount() != d.levels) {
+                Refuse(ZYNDDSRefusalCode::WrongChainLength, "element %u holds %u levels, not %u",
+                       surface.element + 1, static_cast<ZYNVizTextureWithMipMap*>(texture)->GetMipMapCount(),
+                       d.levels);
+                return nullptr;
+            }
+        }
+        if (!texture) return nullptr;
+    }
     if (IsDDSCubeKind(d.kind) && !d.facePresent[surface.face]) {
         Refuse(ZYNDDSRefusalCode::MissingFace, "the cube map has no %s face; a file holds all six",
                kFaceNames[surface.face]);
@@ -342,14 +367,14 @@ const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surfa
     switch (d.kind) {
         case ZYNTexturePixelImageType::Simple:
             // The texture's own size and format made the header.
-            return m_texture;
+            return texture;
         case ZYNTexturePixelImageType::MipMapped:
-            return level(static_cast<ZYNVizTextureWithMipMap*>(m_texture)->GetMipMap(surface.level + 1));
+            return level(static_cast<ZYNVizTextureWithMipMap*>(texture)->GetMipMap(surface.level + 1));
         case ZYNTexturePixelImageType::CubeMap:
-            return fitting(static_cast<ZYNVizCubicEnvMap*>(m_texture)->GetFace(orientation), d.width, d.height,
+            return fitting(static_cast<ZYNVizCubicEnvMap*>(texture)->GetFace(orientation), d.width, d.height,
                            "face", surface.face);
         case ZYNTexturePixelImageType::CubeMapMipMapped: {
-            ZYNVizFaceWithMipMap* face = static_cast<ZYNVizCubicEnvMapWithMipMap*>(m_texture)->GetFace(orientation);
+            ZYNVizFaceWithMipMap* face = static_cast<ZYNVizCubicEnvMapWithMipMap*>(texture)->GetFace(orientation);
             if (!face) {
                 Refuse(ZYNDDSRefusalCode::MissingImage, "the %s face is missing", kFaceNames[surface.face]);
                 return nullptr;
@@ -367,11 +392,11 @@ const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surfa
             return level(face->GetMipMap(surface.level + 1));
         }
         case ZYNTexturePixelImageType::Volume:
-            return fitting(static_cast<ZYNVizVolumeTexture*>(m_texture)->GetSlice(surface.slice + 1), d.width,
+            return fitting(static_cast<ZYNVizVolumeTexture*>(texture)->GetSlice(surface.slice + 1), d.width,
                            d.height, "slice", surface.slice + 1);
         case ZYNTexturePixelImageType::VolumeMipMapped: {
             ZYNVizSliceWithMipMap* slice =
-                static_cast<ZYNVizVolumeTextureWithMipMap*>(m_texture)->GetSlice(surface.slice + 1);
+                static_cast<ZYNVizVolumeTextureWithMipMap*>(texture)->GetSlice(surface.slice + 1);
             if (!fitting(slice, d.width, d.height, "slice", surface.slice + 1)) return nullptr;
             // Level m of the volume holds slices 1 to d_m, d_0 being the slice
             // count; slice k therefore carries a chain of the first m levels
@@ -394,6 +419,9 @@ const ZYNPixelImage* ZYNVizDDSGenerator::SurfaceImage(const ZYNDDSSurface& surfa
             }
             return level(slice->GetMipMap(surface.level + 1));
         }
+        case ZYNTexturePixelImageType::TextureArray:
+            // A description's kind is that of one element, never an array.
+            break;
     }
     return nullptr;
 }

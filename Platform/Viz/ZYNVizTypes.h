@@ -26,6 +26,8 @@ enum class ZYNTexturePixelImageType : int {
     VolumeMipMapped = 3,
     CubeMap = 4,
     CubeMapMipMapped = 5,
+    // An array of textures of one kind, size and format.
+    TextureArray = 6,
 };
 
 // Who frees a pixel buffer handed to an image.

@@ -89,9 +89,14 @@ TEST(DDSDX10, DimensionsCubesAndRefusals) {
         {"3D cube", DDS_DIMENSION_TEXTURE3D, DDS_RESOURCE_MISC_TEXTURECUBE, 1, 4, 4, 2, 0, K::Simple,
          Error::ContradictoryHeader, "cube"},
         {"dimension 7", 7, 0, 1, 4, 4, 0, 0, K::Simple, Error::UnsupportedDimension, "dimension 7"},
-        {"array of 2", DDS_DIMENSION_TEXTURE2D, 0, 2, 4, 4, 0, 0, K::Simple, Error::UnsupportedArray, "array of 2"},
-        {"array of 3 cubes", DDS_DIMENSION_TEXTURE2D, DDS_RESOURCE_MISC_TEXTURECUBE, 3, 4, 4, 0, 0, K::Simple,
-         Error::UnsupportedArray, "3 cube maps"},
+        {"array of 2", DDS_DIMENSION_TEXTURE2D, 0, 2, 4, 4, 0, 0, K::TextureArray, Error::None, ""},
+        {"array of 2 with mips", DDS_DIMENSION_TEXTURE2D, 0, 2, 4, 4, 0, 3, K::TextureArray, Error::None, ""},
+        {"array of 3 cubes", DDS_DIMENSION_TEXTURE2D, DDS_RESOURCE_MISC_TEXTURECUBE, 3, 4, 4, 0, 0, K::TextureArray,
+         Error::None, ""},
+        {"array of 2 volumes", DDS_DIMENSION_TEXTURE3D, 0, 2, 4, 4, 2, 0, K::Simple, Error::UnsupportedArray,
+         "array of 2 volume textures"},
+        {"array of 4294967295", DDS_DIMENSION_TEXTURE2D, 0, 4294967295u, 4, 4, 0, 0, K::Simple,
+         Error::SourceTooShort, "holds"},
     };
     for (const auto& c : cases) {
         DDSTestData data(F::L, c.width, c.height);

@@ -192,3 +192,63 @@ TEST(DDSCore, WriterRefusalsAreNamed) {
     EXPECT_EQ(DiagnoseDDSSave(good.get(), reason, sizeof reason), 1);
     EXPECT_STREQ(reason, "");
 }
+
+// An array's surfaces come element by element, each element laid out as the
+// single texture of its kind, and the count covers them all.
+TEST(DDSCore, TheIteratorWalksAnArrayElementByElement) {
+    const TexturePlan plans[] = {
+        {Kind::MipMapped, F::DXT5, 9, 7, 4, 0, ZYNLineProgression::DDS},
+        {Kind::CubeMapMipMapped, F::DXT1, 8, 8, 3, 0, ZYNLineProgression::DDS},
+        {Kind::Simple, F::DXT3, 4, 8, 0, 0, ZYNLineProgression::DDS},
+    };
+    for (const TexturePlan& plan : plans) {
+        SCOPED_TRACE(static_cast<int>(plan.kind));
+        Ref<ZYNTexturePixelImage> first = MakeTexture(plan);
+        Ref<ZYNVizTextureArray> array(new ZYNVizTextureArray(plan.width, plan.height, plan.format,
+                                                             ZYNVizTextureArray::ElementKindOf(*first)));
+        array->AddElement(first.get());
+        for (int e = 0; e < 2; ++e) {
+            Ref<ZYNTexturePixelImage> element = MakeTexture(plan);
+            array->AddElement(element.get());
+        }
+        ASSERT_EQ(array->GetElementCount(), 3u);
+        unsigned char* buffer = nullptr;
+        int size = 0;
+        ASSERT_EQ(SaveTextureIntoDDSBuffer(array.get(), &buffer, &size), S_OK);
+        SavedBuffer saved(buffer);
+
+        ZYNDDSHeader header;
+        ZYNDDSRefusal refusal;
+        ASSERT_TRUE(DecodeDDSHeader(buffer + 4, static_cast<std::size_t>(size) - 4, "buffer", header, refusal));
+        ASSERT_TRUE(header.hasDX10);
+        ASSERT_TRUE(DecodeDDSHeaderDXT10(buffer + 128, static_cast<std::size_t>(size) - 128, "buffer", header, refusal));
+        ZYNDDSTextureDescription description;
+        ASSERT_TRUE(DescribeDDSHeader(header, description, refusal)) << refusal.sentence;
+        EXPECT_EQ(description.arraySize, 3u);
+        std::size_t offset = 148;
+        std::uint64_t count = 0;
+        std::uint32_t element = 0;
+        unsigned starts = 0;
+        ZYNDDSSurfaceIterator surfaces(description);
+        for (ZYNDDSSurface s; surfaces.Next(s); ++count) {
+            ASSERT_GE(s.element, element);
+            if (s.firstOfElement) {
+                EXPECT_EQ(s.element, starts);
+                ++starts;
+            }
+            EXPECT_EQ(s.firstOfElement, s.element != element || count == 0) << count;
+            element = s.element;
+            const ZYNPixelImage* image = ImageAt(array->GetElement(s.element + 1), s);
+            ASSERT_NE(image, nullptr) << count;
+            ASSERT_LE(offset + s.bytes, static_cast<std::size_t>(size)) << count;
+            EXPECT_EQ(Bytes(buffer + offset, buffer + offset + s.bytes), PixelBytes(image)) << count;
+            offset += s.bytes;
+        }
+        EXPECT_EQ(starts, 3u);
+        EXPECT_EQ(offset, static_cast<std::size_t>(size));
+        std::uint64_t counted = 0, bytes = 0;
+        CountDDSSurfaces(description, counted, bytes);
+        EXPECT_EQ(counted, count);
+        EXPECT_EQ(bytes + 148, static_cast<std::uint64_t>(size));
+    }
+}

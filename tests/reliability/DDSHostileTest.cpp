@@ -268,6 +268,15 @@ TEST(DDSSizes, TinyFilesDeclaringHugeTexturesGiveNoTexture) {
     DDSTestData wrapBlocks(F::DXT5, 0xFFFFFFFCu, 4);
     wrapBlocks.header.dwFlags = DDSD_REQUIRED;
     add("block size wrapping", wrapBlocks, 64);
+    DDSTestData array(F::L, 1, 1);
+    array.DX10(61, DDS_DIMENSION_TEXTURE2D, 0, 0xFFFFFFFFu);
+    add("array of 2^32-1 textures of 1 x 1", array, 4096);
+    DDSTestData cubeArray(F::L, 1, 1);
+    cubeArray.MipMapped(0xFFFFFFFFu).DX10(61, DDS_DIMENSION_TEXTURE2D, DDS_RESOURCE_MISC_TEXTURECUBE, 0xFFFFFFFFu);
+    add("array of 2^32-1 cube maps of 2^32-1 levels", cubeArray, 4096);
+    DDSTestData bigArray(F::DXT1, 0x7FFFFFFF, 0x7FFFFFFF);
+    bigArray.DX10(71, DDS_DIMENSION_TEXTURE2D, 0, 0x10000u);
+    add("array of 65536 2^31-1 square BC1 textures", bigArray, 64);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

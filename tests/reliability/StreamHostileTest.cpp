@@ -17,9 +17,9 @@ namespace {
 
 using F = ZYNPixelImageFormat;
 
-enum class Kind { Cube, CubeMip, Face, FaceMip, Texture, SliceMip, Volume, VolumeMip };
-constexpr Kind kKinds[] = {Kind::Cube,    Kind::CubeMip,  Kind::Face,   Kind::FaceMip,
-                           Kind::Texture, Kind::SliceMip, Kind::Volume, Kind::VolumeMip};
+enum class Kind { Cube, CubeMip, Face, FaceMip, Texture, SliceMip, Volume, VolumeMip, Array, CubeArray };
+constexpr Kind kKinds[] = {Kind::Cube,    Kind::CubeMip,  Kind::Face,   Kind::FaceMip, Kind::Texture,
+                           Kind::SliceMip, Kind::Volume, Kind::VolumeMip, Kind::Array, Kind::CubeArray};
 
 const char* Name(Kind kind) {
     switch (kind) {
@@ -30,6 +30,8 @@ const char* Name(Kind kind) {
         case Kind::Texture: return "mip-mapped texture";
         case Kind::SliceMip: return "mip-mapped slice";
         case Kind::Volume: return "volume";
+        case Kind::Array: return "array of plain textures";
+        case Kind::CubeArray: return "array of mip-mapped cube maps";
         default: return "mip-mapped volume";
     }
 }
@@ -43,6 +45,9 @@ ZYNPixelImage* Make(Kind kind) {
         case Kind::Texture: return new ZYNVizTextureWithMipMap(4, 4, F::RGB);
         case Kind::SliceMip: return new ZYNVizSliceWithMipMap(4, 4, F::RGB);
         case Kind::Volume: return new ZYNVizVolumeTexture(4, 4, F::RGB);
+        case Kind::Array: return new ZYNVizTextureArray(4, 4, F::RGB, ZYNTexturePixelImageType::Simple);
+        case Kind::CubeArray:
+            return new ZYNVizTextureArray(4, 4, F::RGB, ZYNTexturePixelImageType::CubeMapMipMapped);
         default: return new ZYNVizVolumeTextureWithMipMap(4, 4, F::RGB);
     }
 }
@@ -66,6 +71,8 @@ void WriteHead(ZYNStreamer& s, Kind kind, std::uint32_t count, std::uint32_t wid
     s.WriteInt(static_cast<int>(format), 0);
     if (kind == Kind::CubeMip) s.WriteUInt(levels);
     if (kind == Kind::VolumeMip) s.WriteInt(static_cast<int>(levels), 0);
+    if (kind == Kind::Array) s.WriteInt(static_cast<int>(ZYNTexturePixelImageType::Simple), 0);
+    if (kind == Kind::CubeArray) s.WriteInt(static_cast<int>(ZYNTexturePixelImageType::CubeMapMipMapped), 0);
 }
 
 unsigned Children(ZYNPixelImage* object, Kind kind) {
@@ -77,6 +84,8 @@ unsigned Children(ZYNPixelImage* object, Kind kind) {
         case Kind::SliceMip: return static_cast<ZYNVizSliceWithMipMap*>(object)->GetMipMapCount();
         case Kind::Volume:
         case Kind::VolumeMip: return static_cast<ZYNVizVolumeTexture*>(object)->GetSliceCount();
+        case Kind::Array:
+        case Kind::CubeArray: return static_cast<ZYNVizTextureArray*>(object)->GetElementCount();
         default: return 0;
     }
 }

@@ -60,7 +60,14 @@ void DescribeOne(const ZYNPixelImage* image, std::string& out, Totals& totals) {
     }
 
     // Kind tests from the most derived class down, as the library's own are.
-    if (image->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
+    if (image->IsAKindOf(ZYNVizTextureArray::ClassName())) {
+        const auto* array = static_cast<const ZYNVizTextureArray*>(image);
+        const unsigned elements = array->GetElementCount();
+        out += " elements=" + std::to_string(elements) + " of t" +
+               std::to_string(static_cast<int>(array->GetElementKind())) + " {";
+        for (unsigned i = 1; i <= elements; ++i) DescribeOne(array->GetElement(i), out, totals);
+        out += "}";
+    } else if (image->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
         const auto* volume = static_cast<const ZYNVizVolumeTextureWithMipMap*>(image);
         const unsigned slices = volume->GetSliceCount();
         out += " slices=" + std::to_string(slices) + " {";

@@ -54,6 +54,16 @@ const StreamKind kStreamKinds[] = {
     {"volume", FilledVolume, []() -> ZYNPixelImage* { return new ZYNVizVolumeTexture(1, 1, Format::L); }},
     {"mip-mapped volume", FilledMipVolume,
      []() -> ZYNPixelImage* { return new ZYNVizVolumeTextureWithMipMap(1, 1, Format::L); }},
+    {"array of plain textures", [](unsigned seed) -> ZYNPixelImage* { return FilledArray(ZYNTexturePixelImageType::Simple, seed); },
+     []() -> ZYNPixelImage* { return new ZYNVizTextureArray(1, 1, Format::L, ZYNTexturePixelImageType::CubeMap); }},
+    {"array of mip-mapped textures",
+     [](unsigned seed) -> ZYNPixelImage* { return FilledArray(ZYNTexturePixelImageType::MipMapped, seed); },
+     []() -> ZYNPixelImage* { return new ZYNVizTextureArray(1, 1, Format::L, ZYNTexturePixelImageType::Simple); }},
+    {"array of cube maps", [](unsigned seed) -> ZYNPixelImage* { return FilledArray(ZYNTexturePixelImageType::CubeMap, seed); },
+     []() -> ZYNPixelImage* { return new ZYNVizTextureArray(1, 1, Format::L, ZYNTexturePixelImageType::Simple); }},
+    {"array of mip-mapped cube maps",
+     [](unsigned seed) -> ZYNPixelImage* { return FilledArray(ZYNTexturePixelImageType::CubeMapMipMapped, seed); },
+     []() -> ZYNPixelImage* { return new ZYNVizTextureArray(1, 1, Format::L, ZYNTexturePixelImageType::Simple); }},
 };
 
 std::vector<unsigned char> RecordOf(ZYNPixelImage* image, ZYNStreamFormat format = ZYNStreamFormat::Binary) {
@@ -351,6 +361,7 @@ TEST(Stream, ACountOfZeroGivesNoChildrenAndTheRecordedDeclaration) {
         record.UInt(0).UInt(6).UInt(2).Int(static_cast<int>(Format::LA));
         if (std::string(kind.name) == "mip-mapped cube map" || std::string(kind.name) == "mip-mapped volume")
             record.UInt(0);
+        if (std::string(kind.name).rfind("array", 0) == 0) record.Int(static_cast<int>(ZYNTexturePixelImageType::Simple));
         ZYNStreamer streamer;
         Load(streamer, record.Bytes());
         Held<ZYNPixelImage> target(kind.makeFilled(0));

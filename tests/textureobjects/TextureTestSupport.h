@@ -9,6 +9,7 @@
 #include "ZYNVizFaceWithMipMap.h"
 #include "ZYNVizMipMapPixelImage.h"
 #include "ZYNVizSliceWithMipMap.h"
+#include "ZYNVizTextureArray.h"
 #include "ZYNVizTextureWithMipMap.h"
 #include "ZYNVizVolumeTextureWithMipMap.h"
 
@@ -85,6 +86,8 @@ std::vector<ZYNPixelImage*> Entries(const List* list) {
 }
 
 inline std::vector<ZYNPixelImage*> ChildrenOf(const ZYNPixelImage* image) {
+    if (image->IsAKindOf(ZYNVizTextureArray::ClassName()))
+        return Entries(static_cast<const ZYNVizTextureArray*>(image)->GetElementList());
     if (image->IsAKindOf(ZYNVizCubicEnvMap::ClassName()))
         return Entries(static_cast<const ZYNVizCubicEnvMap*>(image)->GetFaceList());
     if (image->IsAKindOf(ZYNVizVolumeTexture::ClassName()))
@@ -163,6 +166,36 @@ inline ZYNPixelImage* FilledMipVolume(unsigned seed) {
         slice->Release();
     }
     return volume;
+}
+
+// A plain 4 x 4 RGBA texture with a pattern of its own.
+inline ZYNTexturePixelImage* FilledPlainTexture(unsigned seed) {
+    auto* texture = new ZYNTexturePixelImage(4, 4, ZYNPixelImageFormat::RGBA);
+    FillPattern(texture, seed);
+    return texture;
+}
+
+// A 4 x 4 RGBA element of each kind an array holds.
+inline ZYNTexturePixelImage* FilledElement(ZYNTexturePixelImageType kind, unsigned seed) {
+    switch (kind) {
+        case ZYNTexturePixelImageType::Simple: return FilledPlainTexture(seed);
+        case ZYNTexturePixelImageType::MipMapped: return static_cast<ZYNTexturePixelImage*>(FilledTexture(seed));
+        case ZYNTexturePixelImageType::CubeMap: return static_cast<ZYNTexturePixelImage*>(FilledCubeMap(seed));
+        case ZYNTexturePixelImageType::CubeMapMipMapped:
+            return static_cast<ZYNTexturePixelImage*>(FilledMipCubeMap(seed));
+        default: return nullptr;
+    }
+}
+
+// An array of three elements of the kind, the caller's references given up.
+inline ZYNVizTextureArray* FilledArray(ZYNTexturePixelImageType kind, unsigned seed) {
+    auto* array = new ZYNVizTextureArray(4, 4, ZYNPixelImageFormat::RGBA, kind);
+    for (unsigned i = 0; i < 3; ++i) {
+        ZYNTexturePixelImage* element = FilledElement(kind, seed + 100 * i);
+        array->AddElement(element);
+        element->Release();
+    }
+    return array;
 }
 
 #endif

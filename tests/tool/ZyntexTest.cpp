@@ -627,6 +627,81 @@ TEST_F(Zyntex, CubeMapFromSixFacesShowsAsACross) {
     EXPECT_EQ(height, 2);
 }
 
+TEST_F(Zyntex, ArraysAreAssembledShownAndExtractedElementByElement) {
+    std::vector<std::string> arguments = {"array", "-o", Path("layers.dds"), "--mipmaps", "--format", "RGBA"};
+    for (int element = 0; element < 3; ++element) {
+        const std::string name = Path("layer" + std::to_string(element) + ".png");
+        MakeSolidPNG(name, 8, 4, kFaceColours[element]);
+        arguments.push_back(name);
+    }
+    const Outcome built = Tool(arguments);
+    ASSERT_EQ(built.status, 0) << built.err;
+    const Json info = ParseJson(Tool({"info", "--json", Path("layers.dds")}).out)[0];
+    EXPECT_EQ(info["class"].String(), "ZYNVizTextureArray");
+    EXPECT_EQ(info["type"].String(), "MipMapped");
+    EXPECT_EQ(info["array_size"].Number(), 3);
+    EXPECT_EQ(info["levels"].Number(), 4);
+    EXPECT_EQ(info["header"].String(), "DX10");
+    EXPECT_NE(Tool({"info", Path("layers.dds")}).out.find("3 elements, MipMapped"), std::string::npos);
+
+    // Every level of every element, named by element, each with its colour.
+    const Outcome extracted = Tool({"extract", Path("layers.dds"), "-o", Path("parts")});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    for (int element = 0; element < 3; ++element) {
+        for (int level = 0; level < 4; ++level) {
+            const std::string name = Path("parts/layers_element00" + std::to_string(element) + "_level0" +
+                                          std::to_string(level) + ".png");
+            EXPECT_NE(extracted.out.find(name), std::string::npos) << name;
+        }
+        Image first = LoadPNG(Path("parts/layers_element00" + std::to_string(element) + "_level00.png"));
+        ASSERT_TRUE(first);
+        const auto pixel = mngtest::PixelAt(first.get(), 1, 1);
+        EXPECT_EQ(mngtest::Bytes(pixel.begin(), pixel.begin() + 3), kFaceColours[element]) << element;
+    }
+
+    // An array of cube maps from DDS inputs.
+    MakeSolidPNG(Path("square.png"), 8, 8, kFaceColours[4]);
+    std::vector<std::string> cube = {"cube", "-o", Path("sky.dds"), "--format", "RGBA"};
+    cube.insert(cube.end(), 6, Path("square.png"));
+    ASSERT_EQ(Tool(cube).status, 0);
+    MakeSolidPNG(Path("night.png"), 8, 8, kFaceColours[5]);
+    std::vector<std::string> nightCube = {"cube", "-o", Path("night.dds"), "--format", "RGBA"};
+    nightCube.insert(nightCube.end(), 6, Path("night.png"));
+    ASSERT_EQ(Tool(nightCube).status, 0);
+    const Outcome cubes = Tool({"array", "-o", Path("skies.dds"), Path("sky.dds"), Path("night.dds")});
+    ASSERT_EQ(cubes.status, 0) << cubes.err;
+    const Json skies = ParseJson(Tool({"info", "--json", Path("skies.dds")}).out)[0];
+    EXPECT_EQ(skies["type"].String(), "CubeMap");
+    EXPECT_EQ(skies["array_size"].Number(), 2);
+    EXPECT_EQ(skies["faces"].Size(), 6u);
+    // The preview shows the first element's cross, not a mix of both.
+    ASSERT_EQ(Tool({"preview", Path("skies.dds"), "-o", Path("skies.png")}).status, 0);
+    Image cross = LoadPNG(Path("skies.png"));
+    ASSERT_TRUE(cross);
+    for (const auto& [x, y] : {std::pair{12, 12}, std::pair{28, 12}, std::pair{12, 4}}) {
+        const auto pixel = mngtest::PixelAt(cross.get(), x, y);
+        EXPECT_EQ(mngtest::Bytes(pixel.begin(), pixel.begin() + 3), kFaceColours[4]) << x << ", " << y;
+    }
+
+    // Elements that do not match the first are refused, and nothing is written.
+    const struct {
+        std::vector<std::string> inputs;
+        const char* words;
+    } refusals[] = {
+        {{Path("layer0.png"), Path("square.png")}, "does not fit"},
+        {{Path("sky.dds"), Path("square.png")}, "does not fit"},
+        {{Path("layers.dds")}, "cannot be an element"},
+    };
+    for (const auto& refusal : refusals) {
+        std::vector<std::string> command = {"array", "-o", Path("refused.dds"), "--format", "RGBA"};
+        command.insert(command.end(), refusal.inputs.begin(), refusal.inputs.end());
+        const Outcome outcome = Tool(command);
+        EXPECT_EQ(outcome.status, 1) << refusal.words;
+        EXPECT_NE(outcome.err.find(refusal.words), std::string::npos) << outcome.err;
+        EXPECT_FALSE(Exists(Path("refused.dds")));
+    }
+}
+
 TEST_F(Zyntex, MipMappedVolumeHalvesDepthToo) {
     const unsigned char values[4] = {0, 40, 80, 200};
     std::vector<std::string> arguments = {"volume", "-o", Path("fog.dds"), "--mipmaps"};

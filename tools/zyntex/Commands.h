@@ -35,6 +35,7 @@ int RunCheck(const Arguments& arguments);
 int RunConvert(const Arguments& arguments);
 int RunCube(const Arguments& arguments);
 int RunVolume(const Arguments& arguments);
+int RunArray(const Arguments& arguments);
 int RunExtract(const Arguments& arguments);
 int RunFrames(const Arguments& arguments);
 int RunPreview(const Arguments& arguments);

@@ -186,6 +186,9 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
     const TextureView view = DescribeTexture(texture.Get());
     const ZYNPixelImageFormat format = options.format.value_or(view.format);
 
+    if (options.mipmaps && !IsMipMappedKind(view.kind) && view.arraySize > 0)
+        return JobResult::Failure(input + ": --mipmaps does not make chains for the elements of a texture array; "
+                                  "extract them, convert each and assemble them again with 'zyntex array'");
     if (options.mipmaps && !IsMipMappedKind(view.kind)) {
         // A new chain from each picture of the texture.
         BuildRequest request;
@@ -214,7 +217,7 @@ JobResult ConvertDDSToDDS(const std::string& input, const std::string& output, c
                                       " to " + FormatName(format));
         texture = std::move(converted);
     }
-    if (IsCubeKind(view.kind) && view.elements.size() != kFaceCount)
+    if (IsCubeKind(view.kind) && view.Faces().size() != kFaceCount)
         return JobResult::Failure(input + ": the cube map lacks faces, and a DDS cube map needs all six");
     ApplyColourSpace(texture.Get(), options.sRGB);
     if (!SaveDDS(texture.Get(), output, error, options.dx10)) return JobResult::Failure(error);
@@ -275,17 +278,33 @@ bool CheckDDSOutput(const Arguments& arguments, std::string& output) {
     return true;
 }
 
-// cube and volume: PNG pictures in the order given, into one texture.
-int AssembleFromPictures(const Arguments& arguments, Shape shape) {
+// What every command that assembles one DDS file from several inputs takes.
+struct AssembleOptions {
     std::string output;
-    if (!CheckDDSOutput(arguments, output)) return kExitUsage;
     std::optional<ZYNPixelImageFormat> format;
     bool sRGB = false;
-    if (!ParseFormatOption(arguments, format, sRGB)) return kExitUsage;
     BuildOptions build;
-    if (!ParseBuildOptions(arguments, build)) return kExitUsage;
-    if (sRGB) build.mipmaps.filtering.srgb = true;
-    ApplyBuildOptions(build);
+};
+
+// False after a usage error was printed.
+bool ParseAssembleOptions(const Arguments& arguments, AssembleOptions& options) {
+    if (!CheckDDSOutput(arguments, options.output)) return false;
+    if (!ParseFormatOption(arguments, options.format, options.sRGB)) return false;
+    if (!ParseBuildOptions(arguments, options.build)) return false;
+    // sRGB-encoded pixels are filtered in linear light.
+    if (options.sRGB) options.build.mipmaps.filtering.srgb = true;
+    ApplyBuildOptions(options.build);
+    return true;
+}
+
+// cube and volume: PNG pictures in the order given, into one texture.
+int AssembleFromPictures(const Arguments& arguments, Shape shape) {
+    AssembleOptions options;
+    if (!ParseAssembleOptions(arguments, options)) return kExitUsage;
+    const std::string& output = options.output;
+    const std::optional<ZYNPixelImageFormat>& format = options.format;
+    const bool sRGB = options.sRGB;
+    const BuildOptions& build = options.build;
     const std::vector<std::string>& inputs = arguments.Positionals();
     if (shape == Shape::Cube && inputs.size() != kFaceCount)
         return UsageError("cube wants six PNG faces in the order +X -X +Y -Y +Z -Z, got " +
@@ -328,7 +347,110 @@ int AssembleFromPictures(const Arguments& arguments, Shape shape) {
     return kExitSuccess;
 }
 
+// One element of an array from an input: a DDS texture as it loads
+// (converted when its format is not the array's), or a picture built into a
+// 2D texture with or without mip-maps.
+bool ArrayElement(const std::string& input, const std::optional<ZYNPixelImageFormat>& format, bool mipmaps,
+                  const ZYNBlockEncodeOptions& encoding, Ref<ZYNTexturePixelImage>& element, std::string& error) {
+    const FileKind kind = KindOfPath(input);
+    if (kind == FileKind::DDS) {
+        if (!LoadDDS(input, element, error)) return false;
+        if (element->IsAKindOf(ZYNVizTextureArray::ClassName())) {
+            error = input + ": a texture array cannot be an element of another";
+            return false;
+        }
+        if (format && *format != element->GetFormat()) {
+            Ref<ZYNPixelImage> copy(element->Duplicate(*format));
+            if (!copy || !copy->IsAKindOf(ZYNTexturePixelImage::ClassName()) || copy->GetFormat() != *format) {
+                error = input + ": cannot convert the texture to " + FormatName(*format);
+                return false;
+            }
+            element = Ref<ZYNTexturePixelImage>(static_cast<ZYNTexturePixelImage*>(copy.Detach()));
+        }
+        return true;
+    }
+    if (!IsPictureKind(kind)) {
+        error = input + ": " + UnknownKindReason(input);
+        return false;
+    }
+    Ref<ZYNPixelImage> picture;
+    SourceDepth depth;
+    if (!ReadPicture(input, picture, depth, error)) return false;
+    BuildRequest request;
+    request.pictures = {picture.Get()};
+    request.names = {input};
+    request.format = format.value_or(CarrierFormat(picture->GetFormat()));
+    request.mipmaps = mipmaps;
+    request.encoding = encoding;
+    if (!BuildTexture(request, element, error)) {
+        error = input + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+std::string ElementSummary(ZYNTexturePixelImage* texture) {
+    const TextureView view = DescribeTexture(texture);
+    return std::string(KindName(view.kind)) + " of " + std::to_string(view.width) + " x " +
+           std::to_string(view.height) + " " + FormatName(view.format) +
+           (IsMipMappedKind(view.kind) ? " with " + std::to_string(view.levelCount) + " levels" : "");
+}
+
 }  // namespace
+
+// The inputs in the order given become the elements, all of the first
+// one's kind, size, format and chain length.
+int RunArray(const Arguments& arguments) {
+    AssembleOptions options;
+    if (!ParseAssembleOptions(arguments, options)) return kExitUsage;
+    const std::string& output = options.output;
+    std::optional<ZYNPixelImageFormat> format = options.format;
+    const BuildOptions& build = options.build;
+    const std::vector<std::string>& inputs = arguments.Positionals();
+    if (inputs.empty()) return UsageError("array wants at least one DDS or picture input");
+
+    Ref<ZYNVizTextureArray> array;
+    std::string error;
+    for (const std::string& input : inputs) {
+        Ref<ZYNTexturePixelImage> element;
+        if (!ArrayElement(input, format, arguments.Has("mipmaps"), build.encoding, element, error)) {
+            PrintError(error);
+            return kExitFailure;
+        }
+        if (!array) {
+            const ZYNTexturePixelImageType kind = ZYNVizTextureArray::ElementKindOf(*element.Get());
+            if (!ZYNVizTextureArray::IsElementKind(kind)) {
+                PrintError(input + ": a " + ElementSummary(element.Get()) +
+                           " cannot be an array element (2D textures and cube maps can)");
+                return kExitFailure;
+            }
+            int width = 0, height = 0;
+            element->GetSize(width, height);
+            array = Ref<ZYNVizTextureArray>(new ZYNVizTextureArray(width, height, element->GetFormat(), kind));
+            // Later elements are held to the first one's chain and formats.
+            format = element->GetFormat();
+        }
+        const unsigned int before = array->GetElementCount();
+        array->AddElement(element.Get());
+        const TextureView first = DescribeTexture(array->GetElement(1));
+        const TextureView added = DescribeTexture(element.Get());
+        if (array->GetElementCount() == before || added.levelCount != first.levelCount ||
+            (IsCubeKind(added.kind) && added.Faces().size() != kFaceCount)) {
+            PrintError(input + ": a " + ElementSummary(element.Get()) + (IsCubeKind(added.kind) ? " with " +
+                       std::to_string(added.Faces().size()) + " faces" : "") + " does not fit an array of " +
+                       ElementSummary(array->GetElement(1) ? array->GetElement(1) : element.Get()) +
+                       (IsCubeKind(first.kind) ? " with all six faces" : ""));
+            return kExitFailure;
+        }
+    }
+    ApplyColourSpace(array.Get(), options.sRGB);
+    if (!SaveDDS(array.Get(), output, error, true)) {
+        PrintError(error);
+        return kExitFailure;
+    }
+    std::printf("%s\n", output.c_str());
+    return kExitSuccess;
+}
 
 int RunConvert(const Arguments& arguments) {
     ConvertOptions options;

@@ -75,6 +75,7 @@ JobResult ExtractOne(const std::string& input, const std::string& folder) {
     WrittenFiles written;
     for (const TextureElement& element : view.elements) {
         std::string name = stem;
+        if (element.arrayIndex >= 0) name += Numbered("_element%03u", static_cast<unsigned int>(element.arrayIndex));
         if (element.face >= 0) name += std::string("_") + FaceFileTag(element.face);
         if (element.slice >= 0) name += Numbered("_slice%03u", static_cast<unsigned int>(element.slice));
         for (std::size_t level = 0; level < element.levels.size(); ++level) {

@@ -36,6 +36,7 @@ struct FileFacts {
     std::optional<SourceDepth> source;
     std::vector<int> faces;
     unsigned int slices = 0;
+    unsigned int arraySize = 0;  // texture arrays: the element count, type their kind
     bool animated = false;
     unsigned int frames = 0;
     float frameDelay = 0;
@@ -119,6 +120,7 @@ bool GatherFacts(const std::string& path, FileFacts& facts, std::string& error) 
             facts.alpha = HasAlpha(view.format);
             facts.faces = view.Faces();
             facts.slices = view.SliceCount();
+            facts.arraySize = view.arraySize;
             facts.dds = true;
             return InspectDDS(path, facts.header, error);
         }
@@ -209,6 +211,9 @@ std::string FactsAsText(const FileFacts& facts) {
     }
     line("faces", faces.empty() ? "none" : faces);
     line("slices", std::to_string(facts.slices));
+    if (facts.className == "ZYNVizTextureArray")
+        line("array", std::to_string(facts.arraySize) + (facts.arraySize == 1 ? " element, " : " elements, ") +
+                          facts.type);
     if (facts.dds) {
         const ZYNDDSFileInfo& h = facts.header;
         std::string pixels = h.dx10 ? "DXGI " + std::to_string(h.dxgiFormat) + " " + h.formatName
@@ -264,6 +269,8 @@ void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
         for (int face : facts.faces) json.String(FaceName(face));
         json.EndArray();
         json.Key("slices").Number(static_cast<long long>(facts.slices));
+        if (facts.className == "ZYNVizTextureArray")
+            json.Key("array_size").Number(static_cast<long long>(facts.arraySize));
         if (facts.dds) {
             const ZYNDDSFileInfo& h = facts.header;
             json.Key("header").String(h.dx10 ? "DX10" : "legacy");

@@ -204,6 +204,15 @@ bool PreviewTexture(const TextureView& view, const PreviewOptions& options, Ref<
         error = "the texture holds no picture";
         return false;
     }
+    if (view.arraySize > 0) {
+        // An array is shown by its first element, as it is flattened.
+        TextureView first = view;
+        first.arraySize = 0;
+        first.elements.clear();
+        for (const TextureElement& element : view.elements)
+            if (element.arrayIndex == 0) first.elements.push_back(element);
+        return PreviewTexture(first, options, canvas, error);
+    }
     const bool cube = IsCubeKind(view.kind);
     const bool volume = IsVolumeKind(view.kind);
     if (!cube && !volume) return Draw(SideBySide(view.elements[0].levels), options, canvas, error);

@@ -26,7 +26,7 @@ bool IsMipMappedKind(TextureKind kind) {
 std::vector<int> TextureView::Faces() const {
     std::vector<int> faces;
     for (const TextureElement& element : elements)
-        if (element.face >= 0) faces.push_back(element.face);
+        if (element.face >= 0 && element.arrayIndex <= 0) faces.push_back(element.face);
     return faces;
 }
 
@@ -56,7 +56,24 @@ TextureView DescribeTexture(ZYNTexturePixelImage* texture) {
     view.format = texture->GetFormat();
 
     // Most derived class first: each mip-mapped class is also its base.
-    if (texture->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
+    if (texture->IsAKindOf(ZYNVizTextureArray::ClassName())) {
+        auto* array = static_cast<ZYNVizTextureArray*>(texture);
+        switch (array->GetElementKind()) {
+            case ZYNTexturePixelImageType::MipMapped: view.kind = TextureKind::MipMapped; break;
+            case ZYNTexturePixelImageType::CubeMap: view.kind = TextureKind::CubeMap; break;
+            case ZYNTexturePixelImageType::CubeMapMipMapped: view.kind = TextureKind::CubeMapMipMapped; break;
+            default: view.kind = TextureKind::Simple; break;
+        }
+        view.arraySize = array->GetElementCount();
+        for (unsigned int position = 1; position <= view.arraySize; ++position) {
+            TextureView element = DescribeTexture(array->GetElement(position));
+            if (position == 1) view.levelCount = element.levelCount;
+            for (TextureElement& picture : element.elements) {
+                picture.arrayIndex = static_cast<int>(position - 1);
+                view.elements.push_back(std::move(picture));
+            }
+        }
+    } else if (texture->IsAKindOf(ZYNVizVolumeTextureWithMipMap::ClassName())) {
         auto* volume = static_cast<ZYNVizVolumeTextureWithMipMap*>(texture);
         view.kind = TextureKind::VolumeMipMapped;
         view.levelCount = volume->GetMipMapCount();

@@ -20,12 +20,16 @@ bool IsMipMappedKind(TextureKind kind);
 struct TextureElement {
     int face = -1;   // ZYNViz_CubeMap value for cube maps
     int slice = -1;  // position from 0 for volumes
+    int arrayIndex = -1;  // texture arrays: the element it belongs to, from 0
     std::vector<ZYNPixelImage*> levels;
 };
 
-// A texture object seen as the pictures it holds, in DDS file order.
+// A texture object seen as the pictures it holds, in DDS file order. A
+// texture array is seen as its elements' pictures one element after the
+// other, with the kind of its elements.
 struct TextureView {
     TextureKind kind = TextureKind::Simple;
+    unsigned int arraySize = 0;  // elements of a texture array; 0 for other textures
     std::string className;
     int width = 0;
     int height = 0;
@@ -33,6 +37,7 @@ struct TextureView {
     unsigned int levelCount = 1;  // of the whole texture (first element's chain)
     std::vector<TextureElement> elements;
 
+    // The faces of a cube map (of the first element of an array of them).
     std::vector<int> Faces() const;
     unsigned int SliceCount() const;
 };

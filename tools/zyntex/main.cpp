@@ -61,6 +61,14 @@ const std::vector<Command> kCommands = {
      {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kFilterOption, kSRGBOption, kNormalOption, kWrapOption,
       kMaxSizeOption, kMaxLevelsOption, kAlphaCoverageOption, kThreadsOption},
      RunVolume},
+    {"array", "-o OUT.dds IN... [--mipmaps] [--format FMT]", "a texture array from DDS textures or pictures",
+     "Each input, in the order given, is one element: a DDS file's texture (a 2D\n"
+     "texture or a cube map, with or without mip-maps) or a picture, made a 2D\n"
+     "texture (with --mipmaps, with a full chain). Every element has the first\n"
+     "one's kind, size, format and level count. Written with the DX10 header.",
+     {kHelp, kOutput, kFormat, kMipMaps, kQualityOption, kFilterOption, kSRGBOption, kNormalOption, kWrapOption,
+      kMaxSizeOption, kMaxLevelsOption, kAlphaCoverageOption, kThreadsOption},
+     RunArray},
     {"extract", "IN.dds... [-o DIR] [-j N]", "every level, face and slice of a DDS file as PNG",
      "Names say which picture is which: STEM_level00.png, STEM_posx_level00.png,\n"
      "STEM_slice000_level00.png ... Prints each file written. Without -o, one\n"
