@@ -543,9 +543,9 @@ TEST_F(Zyntex, InfoShowsTheHeaderAndConvertTakesDXGINames) {
     EXPECT_EQ(legacy["masks"][3].Number(), 0xFF000000u);
     EXPECT_EQ(legacy["colour_space"].String(), "unknown");
     EXPECT_EQ(legacy["file_bytes"].Number(), 128 + 4 * (32 + 8 + 2 + 1));
-    ASSERT_EQ(legacy["level_bytes"].Size(), 4u);
-    EXPECT_EQ(legacy["level_bytes"][0].Number(), 128);
-    EXPECT_EQ(legacy["level_bytes"][3].Number(), 4);
+    ASSERT_EQ(legacy["file_level_bytes"].Size(), 4u);
+    EXPECT_EQ(legacy["file_level_bytes"][0].Number(), 128);
+    EXPECT_EQ(legacy["file_level_bytes"][3].Number(), 4);
 
     const Outcome converted = Tool({"convert", Path("a.png"), "-o", Path("srgb.dds"), "--format", "bc3_srgb"});
     ASSERT_EQ(converted.status, 0) << converted.err;

@@ -287,7 +287,7 @@ void FactsAsJson(const FileFacts& facts, JsonWriter& json) {
             }
             json.Key("colour_space").String(ColourSpaceName(h.colourSpace));
             json.Key("file_bytes").Number(static_cast<long long>(h.fileBytes));
-            json.Key("level_bytes").BeginArray();
+            json.Key("file_level_bytes").BeginArray();
             for (unsigned int l = 0; l < h.levelCount && l < 32; ++l)
                 json.Number(static_cast<long long>(h.levelBytes[l]));
             json.EndArray();
