@@ -146,7 +146,7 @@ TEST(Flatten, PlainTexturesAndOtherImages) {
 
     Held<ZYNTexturePixelImage> other(new ZYNTexturePixelImage(2, 2, Format::Other));
     EXPECT_EQ(CreateSimpleTextureFromComplexOne(other.get()), nullptr);
-    Held<ZYNTexturePixelImage> outOfRange(new ZYNTexturePixelImage(2, 2, static_cast<Format>(12)));
+    Held<ZYNTexturePixelImage> outOfRange(new ZYNTexturePixelImage(2, 2, static_cast<Format>(ZYNPixelImageFormatCount + 3)));
     EXPECT_EQ(CreateSimpleTextureFromComplexOne(outOfRange.get()), nullptr);
 
     // Not a texture at all, whatever the declared parameter type says.
