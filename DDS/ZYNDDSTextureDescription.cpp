@@ -137,6 +137,8 @@ int LegacyFormat(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDS
             return refusal.Set(ZYNDDSRefusalCode::UnsupportedFourCC,
                                "the FourCC \"%s\" (0x%08X) is not a format the library reads", code, pf.dwFourCC);
         }
+        // A D3DFMT number says the whole layout; the bit count is not read.
+        if (d.format->asStored) d.bitCount = d.format->bitCount;
     } else {
         return refusal.Set(ZYNDDSRefusalCode::UnknownPixelFormat,
                            "the pixel format 0x%X is none of luminance, RGB and FourCC", pf.dwFlags);

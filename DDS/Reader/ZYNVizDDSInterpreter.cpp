@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ZYNDDSHeaderCodec.h"
 #include "ZYNFile.h"
@@ -215,6 +216,15 @@ int ZYNVizDDSInterpreter::CheckSurfaceFormat() {
                         static_cast<unsigned long long>(needed));
         return 1;
     }
+    if (d.format->asStored) {
+        const std::uint64_t row = static_cast<std::uint64_t>(d.width) * d.format->bytesPerPixel;
+        if (d.pitch < row)
+            return Fail(ZYNVizDDSReadError::PitchTooSmall,
+                        "the pitch of %llu bytes is shorter than a row of %u pixels of %s (%llu bytes)",
+                        static_cast<unsigned long long>(d.pitch), d.width, d.format->name,
+                        static_cast<unsigned long long>(row));
+        return 1;
+    }
     static const char* const kChannelNames[][4] = {
         {"luminance"}, {"luminance", "alpha"}, {"red", "green", "blue"}, {"red", "green", "blue", "alpha"}};
     // The description keeps alpha in its own place; the converter takes the
@@ -253,7 +263,7 @@ int ZYNVizDDSInterpreter::CheckSurfaceLimits() {
     const std::uint64_t surface = ZYNDDSSurfaceIterator::FirstLevel(d).bytes;
     const std::uint64_t image = IsBlockFormat() ? DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes)
                                                 : static_cast<std::uint64_t>(d.width) * d.height *
-                                                      m_converter.OutputBytesPerPixel();
+                                                      OutputBytesPerPixel();
     if (surface > kMaxBytes || image > kMaxBytes)
         return Fail(ZYNVizDDSReadError::SurfaceTooLarge,
                     "the header says %u x %u pixels, %llu bytes a surface, more than a surface can hold", d.width,
@@ -320,7 +330,7 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
         return pixels;
     }
     const std::size_t converted =
-        static_cast<std::size_t>(level.width) * level.height * m_converter.OutputBytesPerPixel();
+        static_cast<std::size_t>(level.width) * level.height * OutputBytesPerPixel();
     if (ReadsInPlace(level)) {
         if (m_source.Remaining() < size) {
             Fail(ZYNVizDDSReadError::SurfaceReadFailed, "the file ends inside a surface of %u bytes", size);
@@ -348,7 +358,7 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
 // A file's unpadded surface whose pixels keep their width is read straight
 // into the image's memory and converted there: no second block of its size.
 bool ZYNVizDDSInterpreter::ReadsInPlace(const LevelShape& level) const {
-    return m_source.IsFile() && m_converter.CanConvertInPlace(level.width, level.pitch);
+    return m_source.IsFile() && !m_description.format->asStored && m_converter.CanConvertInPlace(level.width, level.pitch);
 }
 
 int ZYNVizDDSInterpreter::ReadInPlace(const LevelShape& level, unsigned char* pixels) {
@@ -365,6 +375,7 @@ int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned
                                          unsigned char* converted) {
     // Bounded by the first surface's size (CheckSurfaceLimits).
     const std::uint32_t pitch = static_cast<std::uint32_t>(level.pitch);
+    if (m_description.format->asStored) return CopyRowsAsStored(level, raw, converted);
     switch (GetPixelFormat()) {
         case FilePixelFormat::L: return ConvertL(level.width, level.height, pitch, raw, converted);
         case FilePixelFormat::LA: return ConvertLA(level.width, level.height, pitch, raw, converted);
@@ -372,6 +383,24 @@ int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned
         case FilePixelFormat::RGBA: return ConvertRGBA(level.width, level.height, pitch, raw, converted);
         default: return Fail(ZYNVizDDSReadError::UnsupportedFourCC, "block surfaces are not converted");
     }
+}
+
+// Pixels the file holds as the image does: rows turned bottom first.
+int ZYNVizDDSInterpreter::CopyRowsAsStored(const LevelShape& level, const unsigned char* raw,
+                                           unsigned char* converted) {
+    const std::size_t row = static_cast<std::size_t>(level.width) * m_description.format->bytesPerPixel;
+    const std::size_t pitch = static_cast<std::size_t>(level.pitch);
+    if (row > pitch)
+        return Fail(ZYNVizDDSReadError::PitchTooSmall, "the pitch of %zu bytes is shorter than a row of %u pixels",
+                    pitch, level.width);
+    for (std::size_t y = 0; y < level.height; ++y)
+        std::memcpy(converted + (level.height - 1 - y) * row, raw + y * pitch, row);
+    return 1;
+}
+
+std::uint32_t ZYNVizDDSInterpreter::OutputBytesPerPixel() const {
+    return m_description.format && m_description.format->asStored ? m_description.format->bytesPerPixel
+                                                                   : m_converter.OutputBytesPerPixel();
 }
 
 // The four converters share one plan, prepared for the file's format and
@@ -467,7 +496,7 @@ int ZYNVizDDSInterpreter::BuildSimple(ZYNTexturePixelImage*& texture) {
                         SourceNoun(), static_cast<unsigned long long>(bytes));
         image->SetDXTnLineProgression(ZYNLineProgression::DDS);
     } else {
-        const std::size_t needed = static_cast<std::size_t>(d.width) * d.height * m_converter.OutputBytesPerPixel();
+        const std::size_t needed = static_cast<std::size_t>(d.width) * d.height * OutputBytesPerPixel();
         if (capacity < needed)
             return Fail(ZYNVizDDSReadError::OutOfMemory, "the texture holds %zu bytes, not %zu", capacity, needed);
         if (ReadsInPlace(level)) {
