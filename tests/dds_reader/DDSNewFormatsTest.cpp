@@ -1,0 +1,120 @@
+// The block, two-channel, 16-bit and float formats read from the legacy
+// FourCCs and D3DFMT numbers and from DX10 headers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DDSReaderTestSupport.h"
+#include "ZYNVizDDSLayout.h"
+
+using namespace ddstest;
+
+namespace {
+
+using F = ZYNPixelImageFormat;
+
+struct NewFormatCase {
+    const char* name;
+    bool dx10;
+    std::uint32_t code;  // FourCC, D3DFMT number or DXGI format
+    F format;
+    std::uint32_t blockBytes;     // 0 for plain formats
+    std::uint32_t bytesPerPixel;  // 0 for block formats
+    ZYNColourSpace colourSpace;
+};
+
+constexpr auto U = ZYNColourSpace::Unknown;
+constexpr auto Lin = ZYNColourSpace::Linear;
+constexpr auto S = ZYNColourSpace::SRGB;
+
+const NewFormatCase kCases[] = {
+    {"ATI1", false, DDS_FOURCC_ATI1, F::BC4, 8, 0, U},
+    {"BC4U", false, DDS_FOURCC_BC4U, F::BC4, 8, 0, U},
+    {"BC4S", false, DDS_FOURCC_BC4S, F::BC4S, 8, 0, U},
+    {"ATI2", false, DDS_FOURCC_ATI2, F::BC5, 16, 0, U},
+    {"BC5U", false, DDS_FOURCC_BC5U, F::BC5, 16, 0, U},
+    {"BC5S", false, DDS_FOURCC_BC5S, F::BC5S, 16, 0, U},
+    {"D3DFMT 36", false, 36, F::RGBA16, 0, 8, U},
+    {"D3DFMT 111", false, 111, F::R16F, 0, 2, U},
+    {"D3DFMT 113", false, 113, F::RGBA16F, 0, 8, U},
+    {"D3DFMT 114", false, 114, F::R32F, 0, 4, U},
+    {"D3DFMT 116", false, 116, F::RGBA32F, 0, 16, U},
+    {"BC4_UNORM", true, 80, F::BC4, 8, 0, Lin},
+    {"BC4_SNORM", true, 81, F::BC4S, 8, 0, Lin},
+    {"BC5_UNORM", true, 83, F::BC5, 16, 0, Lin},
+    {"BC5_SNORM", true, 84, F::BC5S, 16, 0, Lin},
+    {"BC6H_UF16", true, 95, F::BC6H, 16, 0, Lin},
+    {"BC6H_SF16", true, 96, F::BC6HS, 16, 0, Lin},
+    {"BC7_UNORM", true, 98, F::BC7, 16, 0, Lin},
+    {"BC7_UNORM_SRGB", true, 99, F::BC7, 16, 0, S},
+    {"R8G8_UNORM", true, 49, F::RG, 0, 2, Lin},
+    {"R16_UNORM", true, 56, F::L16, 0, 2, Lin},
+    {"R16G16B16A16_UNORM", true, 11, F::RGBA16, 0, 8, Lin},
+    {"R16G16B16A16_FLOAT", true, 10, F::RGBA16F, 0, 8, Lin},
+    {"R32G32B32A32_FLOAT", true, 2, F::RGBA32F, 0, 16, Lin},
+    {"R16_FLOAT", true, 54, F::R16F, 0, 2, Lin},
+    {"R32_FLOAT", true, 41, F::R32F, 0, 4, Lin},
+};
+
+// A 5 x 3 file of counting bytes in the case's format.
+DDSTestData NewFormatFile(const NewFormatCase& c, std::uint32_t& surface) {
+    const std::uint32_t width = 5, height = 3;
+    DDSTestData data;
+    data.header.dwSize = ZYNDDSSizes::Header;
+    data.header.dwWidth = width;
+    data.header.dwHeight = height;
+    data.header.dwCaps = DDSCAPS_TEXTURE;
+    data.header.ddspf.dwSize = ZYNDDSSizes::PixelFormat;
+    data.header.ddspf.dwFlags = DDPF_FOURCC;
+    if (c.blockBytes) {
+        surface = 2 * 1 * c.blockBytes;
+        data.header.dwFlags = DDSD_BLOCK_FLAGS;
+        data.header.dwPitchOrLinearSize = surface;
+    } else {
+        surface = width * height * c.bytesPerPixel;
+        data.header.dwFlags = DDSD_UNCOMPRESSED_FLAGS;
+        data.header.dwPitchOrLinearSize = width * c.bytesPerPixel;
+    }
+    if (c.dx10)
+        data.DX10(c.code);
+    else
+        data.header.ddspf.dwFourCC = c.code;
+    data.Counting(surface, 3);
+    return data;
+}
+
+}  // namespace
+
+// Blocks come as the file holds them (DDS order); plain rows bottom first.
+TEST(DDSNewFormats, EveryCodeReadsIntoItsFormat) {
+    for (const NewFormatCase& c : kCases) {
+        std::uint32_t surface = 0;
+        const DDSTestData data = NewFormatFile(c, surface);
+        TexturePtr texture = LoadBuffer(data);
+        ASSERT_TRUE(texture) << c.name << ": " << ReadWithInterpreter(data).reason;
+        EXPECT_EQ(texture->GetFormat(), c.format) << c.name;
+        EXPECT_EQ(texture->GetColourSpace(), c.colourSpace) << c.name;
+        Bytes file(data.data.end() - surface, data.data.end());
+        Bytes expected = file;
+        if (c.blockBytes) {
+            EXPECT_EQ(texture->GetDXTnLineProgression(), ZYNLineProgression::DDS) << c.name;
+        } else {
+            const std::size_t row = 5 * c.bytesPerPixel;
+            for (std::size_t y = 0; y < 3; ++y)
+                std::copy(file.begin() + y * row, file.begin() + (y + 1) * row, expected.begin() + (2 - y) * row);
+        }
+        EXPECT_EQ(PixelsOf(texture.get()), expected) << c.name;
+    }
+}
+
+// A surface cut short is refused for the new formats as for the old.
+TEST(DDSNewFormats, ASurfaceCutShortIsRefused) {
+    for (const NewFormatCase& c : kCases) {
+        std::uint32_t surface = 0;
+        DDSTestData data = NewFormatFile(c, surface);
+        data.data.pop_back();
+        EXPECT_FALSE(LoadBuffer(data)) << c.name;
+        EXPECT_FALSE(ReadWithInterpreter(data).reason.empty()) << c.name;
+    }
+}
