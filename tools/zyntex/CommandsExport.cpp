@@ -86,6 +86,12 @@ JobResult ExtractOne(const std::string& input, const std::string& folder) {
     }
     JobResult result;
     result.output = written.Keep();
+    // A PNG holds no float samples: say what the files hold instead.
+    if (IsFloatFormat(texture->GetFormat()))
+        result.note = input + ": " + FormatName(texture->GetFormat()) +
+                      " surfaces written as 8-bit PNG, clamped to 0..1 (no exposure applied)";
+    else if (texture->GetFormat() == ZYNPixelImageFormat::L16 || texture->GetFormat() == ZYNPixelImageFormat::RGBA16)
+        result.note = input + ": " + FormatName(texture->GetFormat()) + " surfaces written as 16-bit PNG";
     return result;
 }
 
