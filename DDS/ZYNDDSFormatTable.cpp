@@ -51,9 +51,11 @@ constexpr ZYNDDSFormatRow kRows[] = {
      true},
     {FF::R32F, LF::R32F, "R32F", 0, 4, 1, 0, DDS_D3DFMT_R32F, 32, {0, 0, 0, 0}, D::R32_FLOAT, D::Unknown, true,
      true},
-    {FF::DXT2, LF::Other, "DXT2", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, {0, 0, 0, 0},
+    // Premultiplied alpha: the blocks of DXT3 and DXT5, read as those with
+    // their colours left premultiplied (the reader notes it).
+    {FF::DXT2, LF::DXT3, "DXT2", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, {0, 0, 0, 0},
      D::Unknown, D::Unknown},
-    {FF::DXT4, LF::Other, "DXT4", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, {0, 0, 0, 0},
+    {FF::DXT4, LF::DXT5, "DXT4", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, {0, 0, 0, 0},
      D::Unknown, D::Unknown},
 };
 

@@ -12,8 +12,8 @@
 
 #include "ZYNVizTypes.h"
 
-// Formats of a file: the library's formats plus the two codes the reader
-// recognises but does not build.
+// Formats of a file: the library's formats plus the two premultiplied-alpha
+// codes, which the reader builds as DXT3 and DXT5.
 enum class ZYNDDSFileFormat : int {
     L = 0,
     LA = 1,
@@ -80,7 +80,7 @@ enum class ZYNDXGIFormat : std::uint32_t {
 
 struct ZYNDDSFormatRow {
     ZYNDDSFileFormat fileFormat;
-    // What the reader builds; Other for the codes it does not build.
+    // What the reader builds.
     ZYNPixelImageFormat libraryFormat;
     const char* name;
     std::uint32_t blockBytes;     // bytes of a 4 x 4 block; 0 for uncompressed formats

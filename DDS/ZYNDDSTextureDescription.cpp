@@ -139,6 +139,11 @@ int LegacyFormat(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDS
         }
         // A D3DFMT number says the whole layout; the bit count is not read.
         if (d.format->asStored) d.bitCount = d.format->bitCount;
+        // The colours stay as the file has them, premultiplied by alpha: the
+        // library does not divide them back (that loses what alpha 0 held).
+        if (d.format->fileFormat == ZYNDDSFileFormat::DXT2 || d.format->fileFormat == ZYNDDSFileFormat::DXT4)
+            Assume(d, "the colours of %s blocks are premultiplied by alpha; they were read as %s blocks and stay so",
+                   d.format->name, d.format->fileFormat == ZYNDDSFileFormat::DXT2 ? "DXT3" : "DXT5");
     } else {
         return refusal.Set(ZYNDDSRefusalCode::UnknownPixelFormat,
                            "the pixel format 0x%X is none of luminance, RGB and FourCC", pf.dwFlags);

@@ -103,12 +103,6 @@ TEST(DDSHeader, RefusalsNameTheirCause) {
              d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('E', 'T', 'C', '1'), 24, 0, 0, 0, 0};
          },
          Error::UnsupportedFourCC},
-        {"DXT2",
-         [](DDSTestData& d) { d.header.ddspf = {32, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, 0, 0, 0, 0}; },
-         Error::UnsupportedFourCC},
-        {"DXT4",
-         [](DDSTestData& d) { d.header.ddspf = {32, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, 0, 0, 0, 0}; },
-         Error::UnsupportedFourCC},
         {"width beyond 2^31 - 1", [](DDSTestData& d) { d.header.dwWidth = 0x80000000u; }, Error::ImageTooLarge},
         {"height 2^32 - 1", [](DDSTestData& d) { d.header.dwHeight = 0xFFFFFFFFu; }, Error::ImageTooLarge},
     };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "DDSReaderTestSupport.h"
@@ -105,6 +106,30 @@ TEST(DDSNewFormats, EveryCodeReadsIntoItsFormat) {
                 std::copy(file.begin() + y * row, file.begin() + (y + 1) * row, expected.begin() + (2 - y) * row);
         }
         EXPECT_EQ(PixelsOf(texture.get()), expected) << c.name;
+    }
+}
+
+// Premultiplied DXT2 and DXT4 come as DXT3 and DXT5 blocks, unchanged,
+// and the diagnosis says their colours stay premultiplied.
+TEST(DDSNewFormats, PremultipliedBlocksReadAsDXT3AndDXT5) {
+    const struct {
+        std::uint32_t fourCC;
+        F format;
+    } cases[] = {{DDS_FOURCC_DXT2, F::DXT3}, {DDS_FOURCC_DXT4, F::DXT5}};
+    for (const auto& c : cases) {
+        DDSTestData data(F::DXT5, 4, 4);
+        data.header.ddspf.dwFourCC = c.fourCC;
+        data.Counting(16, 40);
+        TexturePtr texture = LoadBuffer(data);
+        ASSERT_TRUE(texture) << ReadWithInterpreter(data).reason;
+        EXPECT_EQ(texture->GetFormat(), c.format);
+        EXPECT_EQ(PixelsOf(texture.get()), data.data);
+        const std::string path = ScratchPath("premultiplied_" + std::to_string(c.fourCC) + ".dds");
+        ASSERT_TRUE(data.WriteFile(path));
+        char reason[512] = {};
+        EXPECT_EQ(DiagnoseDDSFile(ZYNUnicodeString(path.c_str()), reason, sizeof reason), 1);
+        EXPECT_NE(std::string(reason).find("premultiplied"), std::string::npos) << reason;
+        std::remove(path.c_str());
     }
 }
 
