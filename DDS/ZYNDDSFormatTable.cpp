@@ -57,6 +57,14 @@ constexpr ZYNDDSFormatRow kRows[] = {
      D::Unknown, D::Unknown},
     {FF::DXT4, LF::DXT5, "DXT4", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, {0, 0, 0, 0},
      D::Unknown, D::Unknown},
+    // Read only, after the rows the writer finds for the same library formats.
+    {FF::R10G10B10A2, LF::RGBA16, "R10G10B10A2", 0, 8, 4, 0, 0, 32, {0, 0, 0, 0}, D::Unknown, D::Unknown, true,
+     false, true},
+    {FF::R16G16, LF::RGBA16, "R16G16", 0, 8, 4, 0, 0, 32, {0, 0, 0, 0}, D::Unknown, D::Unknown, true, false, true},
+    {FF::R16G16F, LF::RGBA16F, "R16G16F", 0, 8, 4, 0, DDS_D3DFMT_G16R16F, 32, {0, 0, 0, 0}, D::Unknown,
+     D::Unknown, true, false, true},
+    {FF::R32G32F, LF::RGBA32F, "R32G32F", 0, 16, 4, 0, DDS_D3DFMT_G32R32F, 64, {0, 0, 0, 0}, D::Unknown,
+     D::Unknown, true, false, true},
 };
 
 // BC1 always carries its one bit of alpha: index 3 of a three-colour block
@@ -95,6 +103,8 @@ constexpr ZYNDDSDXGIRow kDXGIRows[] = {
     {D::R32G32B32A32_FLOAT, "R32G32B32A32_FLOAT", FF::RGBA32F, false, 128, {0, 0, 0, 0}},
     {D::R16_FLOAT, "R16_FLOAT", FF::R16F, false, 16, {0, 0, 0, 0}},
     {D::R32_FLOAT, "R32_FLOAT", FF::R32F, false, 32, {0, 0, 0, 0}},
+    {D::R10G10B10A2_UNORM, "R10G10B10A2_UNORM", FF::R10G10B10A2, false, 32, {0, 0, 0, 0}},
+    {D::R16G16_UNORM, "R16G16_UNORM", FF::R16G16, false, 32, {0, 0, 0, 0}},
 };
 
 // FourCCs read as another row's format.
@@ -141,7 +151,8 @@ const ZYNDDSFormatRow* FindDDSFormat(ZYNDDSFileFormat format) {
 const ZYNDDSFormatRow* FindDDSFormatForLibrary(ZYNPixelImageFormat format) {
     if (format == ZYNPixelImageFormat::BW) return FindDDSFormat(ZYNDDSFileFormat::L);
     for (const ZYNDDSFormatRow& row : kRows)
-        if (row.libraryFormat == format && row.libraryFormat != ZYNPixelImageFormat::Other) return &row;
+        if (row.libraryFormat == format && row.libraryFormat != ZYNPixelImageFormat::Other && !row.widened)
+            return &row;
     return nullptr;
 }
 

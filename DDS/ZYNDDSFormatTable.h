@@ -39,6 +39,11 @@ enum class ZYNDDSFileFormat : int {
     R32F = 23,
     DXT2 = 100,
     DXT4 = 101,
+    // Read only, widened to a library format with more room.
+    R10G10B10A2 = 102,
+    R16G16 = 103,
+    R16G16F = 104,
+    R32G32F = 105,
 };
 
 // DXGI_FORMAT values the table names.
@@ -51,6 +56,8 @@ enum class ZYNDXGIFormat : std::uint32_t {
     R8G8_UNORM = 49,
     R16_FLOAT = 54,
     R16_UNORM = 56,
+    R10G10B10A2_UNORM = 24,
+    R16G16_UNORM = 35,
     R8G8B8A8_UNORM = 28,
     R8G8B8A8_UNORM_SRGB = 29,
     R8_UNORM = 61,
@@ -100,6 +107,10 @@ struct ZYNDDSFormatRow {
     // Pixels stored in the file as the library holds them (rows aside): read
     // and written by copying rows, without the mask converter.
     bool asStored = false;
+    // Read only: file pixels of bitCount bits widened into the library
+    // format's bytesPerPixel (R10G10B10A2 and R16G16 into RGBA16, the
+    // two-channel floats into RGBA16F and RGBA32F).
+    bool widened = false;
 };
 
 // A DXGI format the reader takes: the file format it becomes and the

@@ -163,8 +163,10 @@ inline constexpr std::uint32_t DDS_FOURCC_BC5S = DDSMakeFourCC('B', 'C', '5', 'S
 // D3DFMT numbers stored as a FourCC by the 16-bit and float formats.
 inline constexpr std::uint32_t DDS_D3DFMT_A16B16G16R16 = 36;
 inline constexpr std::uint32_t DDS_D3DFMT_R16F = 111;
+inline constexpr std::uint32_t DDS_D3DFMT_G16R16F = 112;
 inline constexpr std::uint32_t DDS_D3DFMT_A16B16G16R16F = 113;
 inline constexpr std::uint32_t DDS_D3DFMT_R32F = 114;
+inline constexpr std::uint32_t DDS_D3DFMT_G32R32F = 115;
 inline constexpr std::uint32_t DDS_D3DFMT_A32B32G32R32F = 116;
 inline constexpr std::uint32_t DDS_FOURCC_DX10 = DDSMakeFourCC('D', 'X', '1', '0');  // 0x30315844
 

@@ -216,8 +216,8 @@ int ZYNVizDDSInterpreter::CheckSurfaceFormat() {
                         static_cast<unsigned long long>(needed));
         return 1;
     }
-    if (d.format->asStored) {
-        const std::uint64_t row = static_cast<std::uint64_t>(d.width) * d.format->bytesPerPixel;
+    if (d.format->asStored || d.format->widened) {
+        const std::uint64_t row = static_cast<std::uint64_t>(d.width) * (d.format->bitCount / 8);
         if (d.pitch < row)
             return Fail(ZYNVizDDSReadError::PitchTooSmall,
                         "the pitch of %llu bytes is shorter than a row of %u pixels of %s (%llu bytes)",
@@ -358,7 +358,7 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
 // A file's unpadded surface whose pixels keep their width is read straight
 // into the image's memory and converted there: no second block of its size.
 bool ZYNVizDDSInterpreter::ReadsInPlace(const LevelShape& level) const {
-    return m_source.IsFile() && !m_description.format->asStored && m_converter.CanConvertInPlace(level.width, level.pitch);
+    return m_source.IsFile() && !m_description.format->asStored && !m_description.format->widened && m_converter.CanConvertInPlace(level.width, level.pitch);
 }
 
 int ZYNVizDDSInterpreter::ReadInPlace(const LevelShape& level, unsigned char* pixels) {
@@ -376,6 +376,7 @@ int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned
     // Bounded by the first surface's size (CheckSurfaceLimits).
     const std::uint32_t pitch = static_cast<std::uint32_t>(level.pitch);
     if (m_description.format->asStored) return CopyRowsAsStored(level, raw, converted);
+    if (m_description.format->widened) return WidenRows(level, raw, converted);
     switch (GetPixelFormat()) {
         case FilePixelFormat::L: return ConvertL(level.width, level.height, pitch, raw, converted);
         case FilePixelFormat::LA: return ConvertLA(level.width, level.height, pitch, raw, converted);
@@ -399,8 +400,72 @@ int ZYNVizDDSInterpreter::CopyRowsAsStored(const LevelShape& level, const unsign
 }
 
 std::uint32_t ZYNVizDDSInterpreter::OutputBytesPerPixel() const {
-    return m_description.format && m_description.format->asStored ? m_description.format->bytesPerPixel
-                                                                   : m_converter.OutputBytesPerPixel();
+    const ZYNDDSFormatRow* format = m_description.format;
+    return format && (format->asStored || format->widened) ? format->bytesPerPixel
+                                                           : m_converter.OutputBytesPerPixel();
+}
+
+namespace {
+
+std::uint32_t Load32(const unsigned char* p) {
+    return p[0] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[2]) << 16) |
+           (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void Store16(unsigned char* p, std::uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// One file pixel into four library samples; blue 0 and alpha 1 where the
+// file has no such channel.
+void WidenPixel(ZYNDDSFileFormat format, const unsigned char* in, unsigned char* out) {
+    switch (format) {
+        case ZYNDDSFileFormat::R10G10B10A2: {
+            const std::uint32_t v = Load32(in);
+            // Each 10-bit value v stands for v / 1023: the nearest 16-bit value.
+            for (int c = 0; c < 3; ++c) Store16(out + 2 * c, (((v >> (10 * c)) & 0x3FFu) * 65535u + 511u) / 1023u);
+            Store16(out + 6, (v >> 30) * 21845u);
+            break;
+        }
+        case ZYNDDSFileFormat::R16G16:
+            std::memcpy(out, in, 4);
+            Store16(out + 4, 0);
+            Store16(out + 6, 0xFFFFu);
+            break;
+        case ZYNDDSFileFormat::R16G16F:
+            std::memcpy(out, in, 4);
+            Store16(out + 4, 0);
+            Store16(out + 6, 0x3C00u);  // 1.0
+            break;
+        case ZYNDDSFileFormat::R32G32F: {
+            std::memcpy(out, in, 8);
+            const float blue = 0.0f, alpha = 1.0f;
+            std::memcpy(out + 8, &blue, 4);
+            std::memcpy(out + 12, &alpha, 4);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+int ZYNVizDDSInterpreter::WidenRows(const LevelShape& level, const unsigned char* raw, unsigned char* converted) {
+    const ZYNDDSFormatRow& format = *m_description.format;
+    const std::size_t in = format.bitCount / 8;
+    const std::size_t out = format.bytesPerPixel;
+    const std::size_t pitch = static_cast<std::size_t>(level.pitch);
+    if (static_cast<std::size_t>(level.width) * in > pitch)
+        return Fail(ZYNVizDDSReadError::PitchTooSmall, "the pitch of %zu bytes is shorter than a row of %u pixels",
+                    pitch, level.width);
+    const std::size_t row = static_cast<std::size_t>(level.width) * out;
+    for (std::size_t y = 0; y < level.height; ++y) {
+        const unsigned char* source = raw + y * pitch;
+        unsigned char* target = converted + (level.height - 1 - y) * row;
+        for (std::size_t x = 0; x < level.width; ++x) WidenPixel(format.fileFormat, source + x * in, target + x * out);
+    }
+    return 1;
 }
 
 // The four converters share one plan, prepared for the file's format and
