@@ -580,7 +580,9 @@ int ZYNPixelImage::InsertPixelImage(int column, int row, ZYNPixelImage* source, 
 
 int ZYNPixelImage::ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
                                unsigned char g, unsigned char b) {
-    if (!m_pixels || m_readOnly || !ZYNPixels::IsPlainFormat(m_format)) return 1;
+    // The byte formats only: a colour of 8-bit channels has no one value in
+    // the RG, 16-bit or float formats to match exactly.
+    if (!m_pixels || m_readOnly || !ZYNPixels::IsByteFormat(m_format)) return 1;
     // A black image has identical rows, and so has the result: change the
     // first row pixel by pixel, then copy it over the others in doubling runs.
     bool byRows = m_knownBlack && m_height > 1;

@@ -129,7 +129,7 @@ public:
     virtual int WriteToFile(const ZYNString& formatName, const ZYNString& path);
     // Every pixel of colour (r0, g0, b0) becomes (r, g, b), alpha kept;
     // luminance and BW images take the Rec. 601 luminance of each colour.
-    // Fails for block formats.
+    // Fails for block formats and for RG, the 16-bit and the float formats.
     virtual int ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
                             unsigned char g, unsigned char b);
     // Marks the pixels as changed by their owner (counts modifications).

@@ -143,6 +143,10 @@ TEST(WideConversion, SubImageAndInsertForWideFormats) {
     EXPECT_EQ(Bytes(after.begin(), after.begin() + 8), U16({0x3C00, 0, 0, 0}));
     EXPECT_EQ(Bytes(after.begin() + 8, after.end()), Bytes(pixels.begin() + 8, pixels.end()));
     EXPECT_EQ(image->GetbytesPerPixel(), 8);
+    // No 8-bit colour to match in half floats: refused, not a silent success.
+    const Bytes before = PixelsOf(image);
+    EXPECT_NE(image->ModifyColor(255, 0, 0, 0, 255, 0), 0);
+    EXPECT_EQ(PixelsOf(image), before);
     EXPECT_EQ(image->GetBitsPerPixel(), 64);
     patch->Release();
     sub->Release();
