@@ -1446,6 +1446,10 @@ TEST_F(Zyntex, TheNewFormatsConvertShowAndExtract) {
         EXPECT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
         std::fclose(file);
         EXPECT_EQ(header[24], c.pngDepth);
+        // Preview states how it shows HDR values.
+        const Outcome preview = Tool({"preview", dds, "-o", Path(std::string("p_") + c.asked + ".png")});
+        ASSERT_EQ(preview.status, 0) << preview.err;
+        EXPECT_EQ(preview.err.find("exposure") != std::string::npos, std::string(c.note) == "clamped") << preview.err;
     }
     EXPECT_EQ(Tool({"convert", png, "-o", Path("bad.dds"), "--format", "BC4_SRGB"}).status, 2);
 }

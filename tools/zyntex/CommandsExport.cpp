@@ -146,10 +146,12 @@ JobResult FramesOne(const std::string& input, const std::string& folder) {
 JobResult PreviewOne(const std::string& input, const std::string& output, const PreviewOptions& options) {
     std::string error;
     Ref<ZYNPixelImage> canvas;
+    bool floats = false;
     switch (KindOfPath(input)) {
         case FileKind::DDS: {
             Ref<ZYNTexturePixelImage> texture;
             if (!LoadDDS(input, texture, error)) return JobResult::Failure(error);
+            floats = IsFloatFormat(texture->GetFormat());
             if (!PreviewTexture(DescribeTexture(texture.Get()), options, canvas, error))
                 return JobResult::Failure(input + ": " + error);
             break;
@@ -177,6 +179,7 @@ JobResult PreviewOne(const std::string& input, const std::string& output, const 
     if (!SavePNG(canvas.Get(), output, error)) return JobResult::Failure(error);
     JobResult result;
     result.output = output + "\n";
+    if (floats) result.note = input + ": HDR values shown at exposure 1 (unscaled), clamped to 0..1";
     return result;
 }
 
