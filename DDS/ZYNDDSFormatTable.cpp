@@ -27,10 +27,44 @@ constexpr ZYNDDSFormatRow kRows[] = {
      0, {0, 0, 0, 0}, D::BC2_UNORM, D::BC2_UNORM_SRGB},
     {FF::DXT5, LF::DXT5, "DXT5", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC | DDPF_ALPHAPIXELS, DDS_FOURCC_DXT5,
      0, {0, 0, 0, 0}, D::BC3_UNORM, D::BC3_UNORM_SRGB},
-    {FF::DXT2, LF::Other, "DXT2", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, {0, 0, 0, 0},
+    // BC4 and BC5 keep the FourCCs every reader takes; their signed forms,
+    // BC6H and BC7 only a DXGI format says.
+    {FF::BC4, LF::BC4, "BC4", 8, 0, 1, DDPF_FOURCC, DDS_FOURCC_ATI1, 0, {0, 0, 0, 0}, D::BC4_UNORM, D::Unknown},
+    {FF::BC4S, LF::BC4S, "BC4S", 8, 0, 1, DDPF_FOURCC, DDS_FOURCC_BC4S, 0, {0, 0, 0, 0}, D::BC4_SNORM, D::Unknown,
+     true},
+    {FF::BC5, LF::BC5, "BC5", 16, 0, 2, DDPF_FOURCC, DDS_FOURCC_ATI2, 0, {0, 0, 0, 0}, D::BC5_UNORM, D::Unknown},
+    {FF::BC5S, LF::BC5S, "BC5S", 16, 0, 2, DDPF_FOURCC, DDS_FOURCC_BC5S, 0, {0, 0, 0, 0}, D::BC5_SNORM, D::Unknown,
+     true},
+    {FF::BC6H, LF::BC6H, "BC6H", 16, 0, 3, 0, 0, 0, {0, 0, 0, 0}, D::BC6H_UF16, D::Unknown, true},
+    {FF::BC6HS, LF::BC6HS, "BC6HS", 16, 0, 3, 0, 0, 0, {0, 0, 0, 0}, D::BC6H_SF16, D::Unknown, true},
+    {FF::BC7, LF::BC7, "BC7", 16, 0, 4, 0, 0, 0, {0, 0, 0, 0}, D::BC7_UNORM, D::BC7_UNORM_SRGB, true},
+    // The 16-bit and float formats are stored as the library holds them.
+    {FF::RG, LF::RG, "RG", 0, 2, 2, 0, 0, 16, {0, 0, 0, 0}, D::R8G8_UNORM, D::Unknown, true, true},
+    {FF::L16, LF::L16, "L16", 0, 2, 1, 0, 0, 16, {0, 0, 0, 0}, D::R16_UNORM, D::Unknown, true, true},
+    {FF::RGBA16, LF::RGBA16, "RGBA16", 0, 8, 4, 0, DDS_D3DFMT_A16B16G16R16, 64, {0, 0, 0, 0}, D::R16G16B16A16_UNORM,
+     D::Unknown, true, true},
+    {FF::RGBA16F, LF::RGBA16F, "RGBA16F", 0, 8, 4, 0, DDS_D3DFMT_A16B16G16R16F, 64, {0, 0, 0, 0},
+     D::R16G16B16A16_FLOAT, D::Unknown, true, true},
+    {FF::RGBA32F, LF::RGBA32F, "RGBA32F", 0, 16, 4, 0, DDS_D3DFMT_A32B32G32R32F, 128, {0, 0, 0, 0},
+     D::R32G32B32A32_FLOAT, D::Unknown, true, true},
+    {FF::R16F, LF::R16F, "R16F", 0, 2, 1, 0, DDS_D3DFMT_R16F, 16, {0, 0, 0, 0}, D::R16_FLOAT, D::Unknown, true,
+     true},
+    {FF::R32F, LF::R32F, "R32F", 0, 4, 1, 0, DDS_D3DFMT_R32F, 32, {0, 0, 0, 0}, D::R32_FLOAT, D::Unknown, true,
+     true},
+    // Premultiplied alpha: the blocks of DXT3 and DXT5, read as those with
+    // their colours left premultiplied (the reader notes it).
+    {FF::DXT2, LF::DXT3, "DXT2", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, {0, 0, 0, 0},
      D::Unknown, D::Unknown},
-    {FF::DXT4, LF::Other, "DXT4", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, {0, 0, 0, 0},
+    {FF::DXT4, LF::DXT5, "DXT4", DDS_BLOCK_BYTES_DXT3_DXT5, 0, 4, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, {0, 0, 0, 0},
      D::Unknown, D::Unknown},
+    // Read only, after the rows the writer finds for the same library formats.
+    {FF::R10G10B10A2, LF::RGBA16, "R10G10B10A2", 0, 8, 4, 0, 0, 32, {0, 0, 0, 0}, D::Unknown, D::Unknown, true,
+     false, true},
+    {FF::R16G16, LF::RGBA16, "R16G16", 0, 8, 4, 0, 0, 32, {0, 0, 0, 0}, D::Unknown, D::Unknown, true, false, true},
+    {FF::R16G16F, LF::RGBA16F, "R16G16F", 0, 8, 4, 0, DDS_D3DFMT_G16R16F, 32, {0, 0, 0, 0}, D::Unknown,
+     D::Unknown, true, false, true},
+    {FF::R32G32F, LF::RGBA32F, "R32G32F", 0, 16, 4, 0, DDS_D3DFMT_G32R32F, 64, {0, 0, 0, 0}, D::Unknown,
+     D::Unknown, true, false, true},
 };
 
 // BC1 always carries its one bit of alpha: index 3 of a three-colour block
@@ -54,6 +88,33 @@ constexpr ZYNDDSDXGIRow kDXGIRows[] = {
     {D::BC2_UNORM_SRGB, "BC2_UNORM_SRGB", FF::DXT3, true, 0, {0, 0, 0, 0}},
     {D::BC3_UNORM, "BC3_UNORM", FF::DXT5, false, 0, {0, 0, 0, 0}},
     {D::BC3_UNORM_SRGB, "BC3_UNORM_SRGB", FF::DXT5, true, 0, {0, 0, 0, 0}},
+    {D::BC4_UNORM, "BC4_UNORM", FF::BC4, false, 0, {0, 0, 0, 0}},
+    {D::BC4_SNORM, "BC4_SNORM", FF::BC4S, false, 0, {0, 0, 0, 0}},
+    {D::BC5_UNORM, "BC5_UNORM", FF::BC5, false, 0, {0, 0, 0, 0}},
+    {D::BC5_SNORM, "BC5_SNORM", FF::BC5S, false, 0, {0, 0, 0, 0}},
+    {D::BC6H_UF16, "BC6H_UF16", FF::BC6H, false, 0, {0, 0, 0, 0}},
+    {D::BC6H_SF16, "BC6H_SF16", FF::BC6HS, false, 0, {0, 0, 0, 0}},
+    {D::BC7_UNORM, "BC7_UNORM", FF::BC7, false, 0, {0, 0, 0, 0}},
+    {D::BC7_UNORM_SRGB, "BC7_UNORM_SRGB", FF::BC7, true, 0, {0, 0, 0, 0}},
+    {D::R8G8_UNORM, "R8G8_UNORM", FF::RG, false, 16, {0, 0, 0, 0}},
+    {D::R16_UNORM, "R16_UNORM", FF::L16, false, 16, {0, 0, 0, 0}},
+    {D::R16G16B16A16_UNORM, "R16G16B16A16_UNORM", FF::RGBA16, false, 64, {0, 0, 0, 0}},
+    {D::R16G16B16A16_FLOAT, "R16G16B16A16_FLOAT", FF::RGBA16F, false, 64, {0, 0, 0, 0}},
+    {D::R32G32B32A32_FLOAT, "R32G32B32A32_FLOAT", FF::RGBA32F, false, 128, {0, 0, 0, 0}},
+    {D::R16_FLOAT, "R16_FLOAT", FF::R16F, false, 16, {0, 0, 0, 0}},
+    {D::R32_FLOAT, "R32_FLOAT", FF::R32F, false, 32, {0, 0, 0, 0}},
+    {D::R10G10B10A2_UNORM, "R10G10B10A2_UNORM", FF::R10G10B10A2, false, 32, {0, 0, 0, 0}},
+    {D::R16G16_UNORM, "R16G16_UNORM", FF::R16G16, false, 32, {0, 0, 0, 0}},
+};
+
+// FourCCs read as another row's format.
+struct FourCCAlias {
+    std::uint32_t fourCC;
+    FF fileFormat;
+};
+constexpr FourCCAlias kFourCCAliases[] = {
+    {DDS_FOURCC_BC4U, FF::BC4},
+    {DDS_FOURCC_BC5U, FF::BC5},
 };
 
 // DXGI_FORMAT 0 to 115, by value.
@@ -90,7 +151,8 @@ const ZYNDDSFormatRow* FindDDSFormat(ZYNDDSFileFormat format) {
 const ZYNDDSFormatRow* FindDDSFormatForLibrary(ZYNPixelImageFormat format) {
     if (format == ZYNPixelImageFormat::BW) return FindDDSFormat(ZYNDDSFileFormat::L);
     for (const ZYNDDSFormatRow& row : kRows)
-        if (row.libraryFormat == format && row.libraryFormat != ZYNPixelImageFormat::Other) return &row;
+        if (row.libraryFormat == format && row.libraryFormat != ZYNPixelImageFormat::Other && !row.widened)
+            return &row;
     return nullptr;
 }
 
@@ -98,6 +160,8 @@ const ZYNDDSFormatRow* FindDDSFormatByFourCC(std::uint32_t fourCC, bool alphaPix
     if (fourCC == DDS_FOURCC_DXT1) return FindDDSFormat(alphaPixels ? ZYNDDSFileFormat::DXT1A : ZYNDDSFileFormat::DXT1);
     for (const ZYNDDSFormatRow& row : kRows)
         if (row.fourCC == fourCC && row.fourCC != 0) return &row;
+    for (const FourCCAlias& alias : kFourCCAliases)
+        if (alias.fourCC == fourCC) return FindDDSFormat(alias.fileFormat);
     return nullptr;
 }
 

@@ -12,8 +12,8 @@
 
 #include "ZYNVizTypes.h"
 
-// Formats of a file: the library's formats plus the two codes the reader
-// recognises but does not build.
+// Formats of a file: the library's formats plus the two premultiplied-alpha
+// codes, which the reader builds as DXT3 and DXT5.
 enum class ZYNDDSFileFormat : int {
     L = 0,
     LA = 1,
@@ -23,13 +23,41 @@ enum class ZYNDDSFileFormat : int {
     DXT1A = 7,
     DXT3 = 8,
     DXT5 = 9,
+    BC4 = 10,
+    BC4S = 11,
+    BC5 = 12,
+    BC5S = 13,
+    BC6H = 14,
+    BC6HS = 15,
+    BC7 = 16,
+    RG = 17,
+    L16 = 18,
+    RGBA16 = 19,
+    RGBA16F = 20,
+    RGBA32F = 21,
+    R16F = 22,
+    R32F = 23,
     DXT2 = 100,
     DXT4 = 101,
+    // Read only, widened to a library format with more room.
+    R10G10B10A2 = 102,
+    R16G16 = 103,
+    R16G16F = 104,
+    R32G32F = 105,
 };
 
 // DXGI_FORMAT values the table names.
 enum class ZYNDXGIFormat : std::uint32_t {
     Unknown = 0,
+    R32G32B32A32_FLOAT = 2,
+    R16G16B16A16_FLOAT = 10,
+    R16G16B16A16_UNORM = 11,
+    R32_FLOAT = 41,
+    R8G8_UNORM = 49,
+    R16_FLOAT = 54,
+    R16_UNORM = 56,
+    R10G10B10A2_UNORM = 24,
+    R16G16_UNORM = 35,
     R8G8B8A8_UNORM = 28,
     R8G8B8A8_UNORM_SRGB = 29,
     R8_UNORM = 61,
@@ -46,12 +74,20 @@ enum class ZYNDXGIFormat : std::uint32_t {
     B8G8R8X8_UNORM = 88,
     B8G8R8A8_UNORM_SRGB = 91,
     B8G8R8X8_UNORM_SRGB = 93,
+    BC4_UNORM = 80,
+    BC4_SNORM = 81,
+    BC5_UNORM = 83,
+    BC5_SNORM = 84,
+    BC6H_UF16 = 95,
+    BC6H_SF16 = 96,
+    BC7_UNORM = 98,
+    BC7_UNORM_SRGB = 99,
     B4G4R4A4_UNORM = 115,
 };
 
 struct ZYNDDSFormatRow {
     ZYNDDSFileFormat fileFormat;
-    // What the reader builds; Other for the codes it does not build.
+    // What the reader builds.
     ZYNPixelImageFormat libraryFormat;
     const char* name;
     std::uint32_t blockBytes;     // bytes of a 4 x 4 block; 0 for uncompressed formats
@@ -65,6 +101,16 @@ struct ZYNDDSFormatRow {
     // DX10 header: the format written, and its sRGB twin (Unknown when none).
     ZYNDXGIFormat dxgi;
     ZYNDXGIFormat dxgiSRGB;
+    // Written with a DX10 header always: no legacy header says the format,
+    // or none that the other readers take.
+    bool dx10Only = false;
+    // Pixels stored in the file as the library holds them (rows aside): read
+    // and written by copying rows, without the mask converter.
+    bool asStored = false;
+    // Read only: file pixels of bitCount bits widened into the library
+    // format's bytesPerPixel (R10G10B10A2 and R16G16 into RGBA16, the
+    // two-channel floats into RGBA16F and RGBA32F).
+    bool widened = false;
 };
 
 // A DXGI format the reader takes: the file format it becomes and the
@@ -83,7 +129,8 @@ const ZYNDDSFormatRow* FindDDSFormat(ZYNDDSFileFormat format);
 // The row the writer describes a library format with; BW is described as
 // L (its surfaces are refused later), Other has none.
 const ZYNDDSFormatRow* FindDDSFormatForLibrary(ZYNPixelImageFormat format);
-// The legacy FourCC codes the reader knows; null for any other code.
+// The legacy FourCC codes the reader knows (among them the D3DFMT numbers of
+// the 16-bit and float formats); null for any other code.
 const ZYNDDSFormatRow* FindDDSFormatByFourCC(std::uint32_t fourCC, bool alphaPixels);
 // The DXGI formats the reader takes; null for any other.
 const ZYNDDSDXGIRow* FindDDSDXGIFormat(std::uint32_t dxgiFormat);

@@ -116,7 +116,13 @@ int LegacyFormat(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDS
     const ZYNDDSPixelFormat& pf = header.ddspf;
     const bool alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) != 0;
     d.bitCount = pf.dwRGBBitCount;
-    if (pf.dwFlags & DDPF_LUMINANCE) {
+    // The 16-bit channel masks keep their precision.
+    const bool l16 = (pf.dwFlags & DDPF_LUMINANCE) && !alpha && pf.dwRGBBitCount == 16 && pf.dwRBitMask == 0xFFFFu;
+    const bool g16r16 = (pf.dwFlags & DDPF_RGB) && !alpha && pf.dwRGBBitCount == 32 && pf.dwRBitMask == 0xFFFFu &&
+                        pf.dwGBitMask == 0xFFFF0000u && pf.dwBBitMask == 0;
+    if (l16 || g16r16) {
+        d.format = FindDDSFormat(l16 ? ZYNDDSFileFormat::L16 : ZYNDDSFileFormat::R16G16);
+    } else if (pf.dwFlags & DDPF_LUMINANCE) {
         d.format = FindDDSFormat(alpha ? ZYNDDSFileFormat::LA : ZYNDDSFileFormat::L);
         d.masks[0] = pf.dwRBitMask;
         if (alpha) d.masks[3] = pf.dwABitMask;
@@ -138,6 +144,13 @@ int LegacyFormat(const ZYNDDSHeader& header, ZYNDDSTextureDescription& d, ZYNDDS
             return refusal.Set(ZYNDDSRefusalCode::UnsupportedFourCC,
                                "the FourCC \"%s\" (0x%08X) is not a format the library reads", code, pf.dwFourCC);
         }
+        // A D3DFMT number says the whole layout; the bit count is not read.
+        if (d.format->asStored || d.format->widened) d.bitCount = d.format->bitCount;
+        // The colours stay as the file has them, premultiplied by alpha: the
+        // library does not divide them back (that loses what alpha 0 held).
+        if (d.format->fileFormat == ZYNDDSFileFormat::DXT2 || d.format->fileFormat == ZYNDDSFileFormat::DXT4)
+            Assume(d, "the colours of %s blocks are premultiplied by alpha; they were read as %s blocks and stay so",
+                   d.format->name, d.format->fileFormat == ZYNDDSFileFormat::DXT2 ? "DXT3" : "DXT5");
     } else {
         return refusal.Set(ZYNDDSRefusalCode::UnknownPixelFormat,
                            "the pixel format 0x%X is none of luminance, RGB and FourCC", pf.dwFlags);

@@ -154,6 +154,20 @@ inline constexpr std::uint32_t DDS_FOURCC_DXT3 = DDSMakeFourCC('D', 'X', 'T', '3
 inline constexpr std::uint32_t DDS_FOURCC_DXT4 = DDSMakeFourCC('D', 'X', 'T', '4');  // 0x34545844
 inline constexpr std::uint32_t DDS_FOURCC_DXT5 = DDSMakeFourCC('D', 'X', 'T', '5');  // 0x35545844
 
+inline constexpr std::uint32_t DDS_FOURCC_ATI1 = DDSMakeFourCC('A', 'T', 'I', '1');
+inline constexpr std::uint32_t DDS_FOURCC_ATI2 = DDSMakeFourCC('A', 'T', 'I', '2');
+inline constexpr std::uint32_t DDS_FOURCC_BC4U = DDSMakeFourCC('B', 'C', '4', 'U');
+inline constexpr std::uint32_t DDS_FOURCC_BC4S = DDSMakeFourCC('B', 'C', '4', 'S');
+inline constexpr std::uint32_t DDS_FOURCC_BC5U = DDSMakeFourCC('B', 'C', '5', 'U');
+inline constexpr std::uint32_t DDS_FOURCC_BC5S = DDSMakeFourCC('B', 'C', '5', 'S');
+// D3DFMT numbers stored as a FourCC by the 16-bit and float formats.
+inline constexpr std::uint32_t DDS_D3DFMT_A16B16G16R16 = 36;
+inline constexpr std::uint32_t DDS_D3DFMT_R16F = 111;
+inline constexpr std::uint32_t DDS_D3DFMT_G16R16F = 112;
+inline constexpr std::uint32_t DDS_D3DFMT_A16B16G16R16F = 113;
+inline constexpr std::uint32_t DDS_D3DFMT_R32F = 114;
+inline constexpr std::uint32_t DDS_D3DFMT_G32R32F = 115;
+inline constexpr std::uint32_t DDS_D3DFMT_A32B32G32R32F = 116;
 inline constexpr std::uint32_t DDS_FOURCC_DX10 = DDSMakeFourCC('D', 'X', '1', '0');  // 0x30315844
 
 static_assert(DDS_FOURCC_DXT1 == 0x31545844u, "FourCC byte order");

@@ -58,7 +58,21 @@ extern "C" ZYN_TEXOBJ_API ZYNPixelImage* CreateSimpleTextureFromComplexOne(ZYNTe
         case ZYNPixelImageFormat::LA:
         case ZYNPixelImageFormat::RGB:
         case ZYNPixelImageFormat::RGBA:
-        case ZYNPixelImageFormat::BW: flat = source->Duplicate(); break;
+        case ZYNPixelImageFormat::BW:
+        case ZYNPixelImageFormat::RG:
+        case ZYNPixelImageFormat::L16:
+        case ZYNPixelImageFormat::RGBA16:
+        case ZYNPixelImageFormat::RGBA16F:
+        case ZYNPixelImageFormat::RGBA32F:
+        case ZYNPixelImageFormat::R16F:
+        case ZYNPixelImageFormat::R32F: flat = source->Duplicate(); break;
+        case ZYNPixelImageFormat::BC4:
+        case ZYNPixelImageFormat::BC4S: flat = source->Duplicate(ZYNPixelImageFormat::L); break;
+        case ZYNPixelImageFormat::BC5:
+        case ZYNPixelImageFormat::BC5S: flat = source->Duplicate(ZYNPixelImageFormat::RG); break;
+        case ZYNPixelImageFormat::BC6H:
+        case ZYNPixelImageFormat::BC6HS: flat = source->Duplicate(ZYNPixelImageFormat::RGBA16F); break;
+        case ZYNPixelImageFormat::BC7: flat = source->Duplicate(ZYNPixelImageFormat::RGBA); break;
         case ZYNPixelImageFormat::DXT1: flat = source->Duplicate(ZYNPixelImageFormat::RGB); break;
         case ZYNPixelImageFormat::DXT1A:
         case ZYNPixelImageFormat::DXT3:

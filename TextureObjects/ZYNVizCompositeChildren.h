@@ -24,10 +24,24 @@ inline bool FormatPixelSize(ZYNPixelImageFormat format, int& bytes, int& bits) {
         case ZYNPixelImageFormat::RGB: bytes = 3; bits = 24; return true;
         case ZYNPixelImageFormat::RGBA: bytes = 4; bits = 32; return true;
         case ZYNPixelImageFormat::BW: bytes = 0; bits = 1; return true;
+        case ZYNPixelImageFormat::RG:
+        case ZYNPixelImageFormat::L16:
+        case ZYNPixelImageFormat::R16F: bytes = 2; bits = 16; return true;
+        case ZYNPixelImageFormat::R32F: bytes = 4; bits = 32; return true;
+        case ZYNPixelImageFormat::RGBA16:
+        case ZYNPixelImageFormat::RGBA16F: bytes = 8; bits = 64; return true;
+        case ZYNPixelImageFormat::RGBA32F: bytes = 16; bits = 128; return true;
         case ZYNPixelImageFormat::DXT1:
         case ZYNPixelImageFormat::DXT1A:
         case ZYNPixelImageFormat::DXT3:
-        case ZYNPixelImageFormat::DXT5: bytes = 0; bits = 0; return true;
+        case ZYNPixelImageFormat::DXT5:
+        case ZYNPixelImageFormat::BC4:
+        case ZYNPixelImageFormat::BC4S:
+        case ZYNPixelImageFormat::BC5:
+        case ZYNPixelImageFormat::BC5S:
+        case ZYNPixelImageFormat::BC6H:
+        case ZYNPixelImageFormat::BC6HS:
+        case ZYNPixelImageFormat::BC7: bytes = 0; bits = 0; return true;
         case ZYNPixelImageFormat::Other: break;
     }
     return false;

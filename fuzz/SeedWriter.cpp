@@ -188,8 +188,9 @@ void WriteUnStreamSeeds(const std::string& dir) {
 
 // DX10 headers of the formats the test files leave out: BC1 and BC2, the
 // 32-bit orders without alpha and in sRGB, the 16-bit formats with alpha,
-// arrays of 2D textures and of cube maps, with and without mip-maps, and
-// BC4 to BC7.
+// arrays of 2D textures and of cube maps, with and without mip-maps, BC4 to
+// BC7, the two-channel, 16-bit and float formats, a BC7 cube map and a BC6H
+// volume; and the legacy FourCCs and D3DFMT numbers of the same formats.
 std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
     std::vector<std::pair<std::string, Bytes>> seeds;
     seeds.emplace_back("dx10-bc1", DDSTestData(F::DXT1, 8, 8).DX10(71).Counting(32, 3).ToBytes());
@@ -198,11 +199,44 @@ std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
     seeds.emplace_back("dx10-r8g8b8a8-srgb", DDSTestData(F::RGBA, 2, 2).DX10(29).Counting(16, 2).ToBytes());
     seeds.emplace_back("dx10-b5g5r5a1", DDSTestData(F::RGB, 4, 2).DX10(86).Counting(16, 4).ToBytes());
     seeds.emplace_back("dx10-b4g4r4a4", DDSTestData(F::RGB, 4, 2).DX10(115).Counting(16, 5).ToBytes());
-    // Formats the reader refuses today by name; seeds for when it reads them.
     seeds.emplace_back("dx10-bc4", DDSTestData(F::DXT1, 8, 8).DX10(80).Counting(32, 8).ToBytes());
     seeds.emplace_back("dx10-bc5-signed", DDSTestData(F::DXT5, 8, 8).DX10(84).Counting(64, 9).ToBytes());
     seeds.emplace_back("dx10-bc6h", DDSTestData(F::DXT5, 8, 4).DX10(95).Counting(32, 10).ToBytes());
     seeds.emplace_back("dx10-bc7", DDSTestData(F::DXT5, 8, 8).DX10(98).Counting(64, 11).ToBytes());
+    seeds.emplace_back("dx10-bc7-srgb", DDSTestData(F::DXT5, 5, 3).DX10(99).Counting(32, 12).ToBytes());
+    seeds.emplace_back("dx10-bc4-signed", DDSTestData(F::DXT1, 4, 4).DX10(81).Counting(8, 13).ToBytes());
+    seeds.emplace_back("dx10-bc5", DDSTestData(F::DXT5, 4, 4).DX10(83).Counting(16, 14).ToBytes());
+    seeds.emplace_back("dx10-bc6h-signed", DDSTestData(F::DXT5, 4, 4).DX10(96).Counting(16, 15).ToBytes());
+    seeds.emplace_back("dx10-bc7-cube", DDSTestData(F::DXT5, 4, 4)
+                                            .DX10(98, DDS_DIMENSION_TEXTURE2D, DDS_RESOURCE_MISC_TEXTURECUBE)
+                                            .Counting(96, 16)
+                                            .ToBytes());
+    seeds.emplace_back("dx10-bc6h-volume",
+                       DDSTestData(F::DXT5, 4, 4).Volume(2).DX10(95, DDS_DIMENSION_TEXTURE3D).Counting(32, 17).ToBytes());
+    const struct {
+        const char* name;
+        std::uint32_t dxgi;
+        std::uint32_t bytesPerPixel;
+    } plain[] = {{"r8g8", 49, 2},          {"r16", 56, 2},          {"r16g16b16a16", 11, 8},
+                 {"r16g16b16a16-float", 10, 8}, {"r32g32b32a32-float", 2, 16}, {"r16-float", 54, 2},
+                 {"r32-float", 41, 4}};
+    for (const auto& p : plain)
+        seeds.emplace_back(std::string("dx10-") + p.name,
+                           DDSTestData(F::L, 3, 2).DX10(p.dxgi).Counting(6 * p.bytesPerPixel, 18).ToBytes());
+    const struct {
+        const char* name;
+        std::uint32_t fourCC;
+        std::uint32_t bytes;  // of a 4 x 4 surface
+    } legacy[] = {{"ati1", DDS_FOURCC_ATI1, 8},  {"bc4u", DDS_FOURCC_BC4U, 8},   {"bc4s", DDS_FOURCC_BC4S, 8},
+                  {"ati2", DDS_FOURCC_ATI2, 16}, {"bc5u", DDS_FOURCC_BC5U, 16},  {"bc5s", DDS_FOURCC_BC5S, 16},
+                  {"d3dfmt-36", 36, 128},        {"d3dfmt-111", 111, 32},        {"d3dfmt-113", 113, 128},
+                  {"d3dfmt-114", 114, 64},       {"d3dfmt-116", 116, 256}};
+    for (const auto& l : legacy) {
+        DDSTestData data(F::DXT5, 4, 4);
+        data.header.ddspf.dwFourCC = l.fourCC;
+        data.header.dwPitchOrLinearSize = l.bytes;
+        seeds.emplace_back(std::string("legacy-") + l.name, data.Counting(l.bytes, 19).ToBytes());
+    }
     seeds.emplace_back("dx10-r8-array-2",
                        DDSTestData(F::L, 4, 4).DX10(61, DDS_DIMENSION_TEXTURE2D, 0, 2).Counting(32, 6).ToBytes());
     seeds.emplace_back("dx10-bc1-array-3-mips", DDSTestData(F::DXT1, 8, 8)

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ZYNDDSHeaderCodec.h"
 #include "ZYNFile.h"
@@ -216,6 +217,15 @@ int ZYNVizDDSInterpreter::CheckSurfaceFormat() {
                         static_cast<unsigned long long>(needed));
         return 1;
     }
+    if (d.format->asStored || d.format->widened) {
+        const std::uint64_t row = static_cast<std::uint64_t>(d.width) * (d.format->bitCount / 8);
+        if (d.pitch < row)
+            return Fail(ZYNVizDDSReadError::PitchTooSmall,
+                        "the pitch of %llu bytes is shorter than a row of %u pixels of %s (%llu bytes)",
+                        static_cast<unsigned long long>(d.pitch), d.width, d.format->name,
+                        static_cast<unsigned long long>(row));
+        return 1;
+    }
     static const char* const kChannelNames[][4] = {
         {"luminance"}, {"luminance", "alpha"}, {"red", "green", "blue"}, {"red", "green", "blue", "alpha"}};
     // The description keeps alpha in its own place; the converter takes the
@@ -254,7 +264,7 @@ int ZYNVizDDSInterpreter::CheckSurfaceLimits() {
     const std::uint64_t surface = ZYNDDSSurfaceIterator::FirstLevel(d).bytes;
     const std::uint64_t image = IsBlockFormat() ? DDSBlockSurfaceBytes(d.width, d.height, d.format->blockBytes)
                                                 : static_cast<std::uint64_t>(d.width) * d.height *
-                                                      m_converter.OutputBytesPerPixel();
+                                                      OutputBytesPerPixel();
     if (surface > kMaxBytes || image > kMaxBytes)
         return Fail(ZYNVizDDSReadError::SurfaceTooLarge,
                     "the header says %u x %u pixels, %llu bytes a surface, more than a surface can hold", d.width,
@@ -321,7 +331,7 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
         return pixels;
     }
     const std::size_t converted =
-        static_cast<std::size_t>(level.width) * level.height * m_converter.OutputBytesPerPixel();
+        static_cast<std::size_t>(level.width) * level.height * OutputBytesPerPixel();
     if (ReadsInPlace(level)) {
         if (m_source.Remaining() < size) {
             Fail(ZYNVizDDSReadError::SurfaceReadFailed, "the file ends inside a surface of %u bytes", size);
@@ -349,7 +359,7 @@ ZYNVizDDSInterpreter::PixelBuffer ZYNVizDDSInterpreter::ReadPixels(const LevelSh
 // A file's unpadded surface whose pixels keep their width is read straight
 // into the image's memory and converted there: no second block of its size.
 bool ZYNVizDDSInterpreter::ReadsInPlace(const LevelShape& level) const {
-    return m_source.IsFile() && m_converter.CanConvertInPlace(level.width, level.pitch);
+    return m_source.IsFile() && !m_description.format->asStored && !m_description.format->widened && m_converter.CanConvertInPlace(level.width, level.pitch);
 }
 
 int ZYNVizDDSInterpreter::ReadInPlace(const LevelShape& level, unsigned char* pixels) {
@@ -366,6 +376,8 @@ int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned
                                          unsigned char* converted) {
     // Bounded by the first surface's size (CheckSurfaceLimits).
     const std::uint32_t pitch = static_cast<std::uint32_t>(level.pitch);
+    if (m_description.format->asStored) return CopyRowsAsStored(level, raw, converted);
+    if (m_description.format->widened) return WidenRows(level, raw, converted);
     switch (GetPixelFormat()) {
         case FilePixelFormat::L: return ConvertL(level.width, level.height, pitch, raw, converted);
         case FilePixelFormat::LA: return ConvertLA(level.width, level.height, pitch, raw, converted);
@@ -373,6 +385,88 @@ int ZYNVizDDSInterpreter::ConvertSurface(const LevelShape& level, const unsigned
         case FilePixelFormat::RGBA: return ConvertRGBA(level.width, level.height, pitch, raw, converted);
         default: return Fail(ZYNVizDDSReadError::UnsupportedFourCC, "block surfaces are not converted");
     }
+}
+
+// Pixels the file holds as the image does: rows turned bottom first.
+int ZYNVizDDSInterpreter::CopyRowsAsStored(const LevelShape& level, const unsigned char* raw,
+                                           unsigned char* converted) {
+    const std::size_t row = static_cast<std::size_t>(level.width) * m_description.format->bytesPerPixel;
+    const std::size_t pitch = static_cast<std::size_t>(level.pitch);
+    if (row > pitch)
+        return Fail(ZYNVizDDSReadError::PitchTooSmall, "the pitch of %zu bytes is shorter than a row of %u pixels",
+                    pitch, level.width);
+    for (std::size_t y = 0; y < level.height; ++y)
+        std::memcpy(converted + (level.height - 1 - y) * row, raw + y * pitch, row);
+    return 1;
+}
+
+std::uint32_t ZYNVizDDSInterpreter::OutputBytesPerPixel() const {
+    const ZYNDDSFormatRow* format = m_description.format;
+    return format && (format->asStored || format->widened) ? format->bytesPerPixel
+                                                           : m_converter.OutputBytesPerPixel();
+}
+
+namespace {
+
+std::uint32_t Load32(const unsigned char* p) {
+    return p[0] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[2]) << 16) |
+           (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void Store16(unsigned char* p, std::uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+// One file pixel into four library samples; blue 0 and alpha 1 where the
+// file has no such channel.
+void WidenPixel(ZYNDDSFileFormat format, const unsigned char* in, unsigned char* out) {
+    switch (format) {
+        case ZYNDDSFileFormat::R10G10B10A2: {
+            const std::uint32_t v = Load32(in);
+            // Each 10-bit value v stands for v / 1023: the nearest 16-bit value.
+            for (int c = 0; c < 3; ++c) Store16(out + 2 * c, (((v >> (10 * c)) & 0x3FFu) * 65535u + 511u) / 1023u);
+            Store16(out + 6, (v >> 30) * 21845u);
+            break;
+        }
+        case ZYNDDSFileFormat::R16G16:
+            std::memcpy(out, in, 4);
+            Store16(out + 4, 0);
+            Store16(out + 6, 0xFFFFu);
+            break;
+        case ZYNDDSFileFormat::R16G16F:
+            std::memcpy(out, in, 4);
+            Store16(out + 4, 0);
+            Store16(out + 6, 0x3C00u);  // 1.0
+            break;
+        case ZYNDDSFileFormat::R32G32F: {
+            std::memcpy(out, in, 8);
+            const float blue = 0.0f, alpha = 1.0f;
+            std::memcpy(out + 8, &blue, 4);
+            std::memcpy(out + 12, &alpha, 4);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+int ZYNVizDDSInterpreter::WidenRows(const LevelShape& level, const unsigned char* raw, unsigned char* converted) {
+    const ZYNDDSFormatRow& format = *m_description.format;
+    const std::size_t in = format.bitCount / 8;
+    const std::size_t out = format.bytesPerPixel;
+    const std::size_t pitch = static_cast<std::size_t>(level.pitch);
+    if (static_cast<std::size_t>(level.width) * in > pitch)
+        return Fail(ZYNVizDDSReadError::PitchTooSmall, "the pitch of %zu bytes is shorter than a row of %u pixels",
+                    pitch, level.width);
+    const std::size_t row = static_cast<std::size_t>(level.width) * out;
+    for (std::size_t y = 0; y < level.height; ++y) {
+        const unsigned char* source = raw + y * pitch;
+        unsigned char* target = converted + (level.height - 1 - y) * row;
+        for (std::size_t x = 0; x < level.width; ++x) WidenPixel(format.fileFormat, source + x * in, target + x * out);
+    }
+    return 1;
 }
 
 // The four converters share one plan, prepared for the file's format and
@@ -503,7 +597,7 @@ int ZYNVizDDSInterpreter::BuildSimple(ZYNTexturePixelImage*& texture) {
                         SourceNoun(), static_cast<unsigned long long>(bytes));
         image->SetDXTnLineProgression(ZYNLineProgression::DDS);
     } else {
-        const std::size_t needed = static_cast<std::size_t>(d.width) * d.height * m_converter.OutputBytesPerPixel();
+        const std::size_t needed = static_cast<std::size_t>(d.width) * d.height * OutputBytesPerPixel();
         if (capacity < needed)
             return Fail(ZYNVizDDSReadError::OutOfMemory, "the texture holds %zu bytes, not %zu", capacity, needed);
         if (ReadsInPlace(level)) {

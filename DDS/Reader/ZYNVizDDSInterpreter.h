@@ -102,6 +102,10 @@ private:
     const char* SourceNoun() const;
 
     bool IsBlockFormat() const;
+    // Bytes a pixel of the images built: the converter's, or the stored size.
+    std::uint32_t OutputBytesPerPixel() const;
+    int CopyRowsAsStored(const LevelShape& level, const unsigned char* raw, unsigned char* converted);
+    int WidenRows(const LevelShape& level, const unsigned char* raw, unsigned char* converted);
     ZYNPixelImageFormat LibraryFormat() const;
     int CheckSurfaceFormat();
     int CheckSurfaceLimits();

@@ -62,6 +62,13 @@ int EncodeRows(std::uint32_t w, std::uint32_t h, std::uint32_t p, const unsigned
     return 1;
 }
 
+// BC6H and BC7 blocks cannot be turned upside down bit for bit: the
+// library keeps them in DDS order whatever their line progression says.
+bool BlocksCanBeReordered(ZYNPixelImageFormat format) {
+    return format != ZYNPixelImageFormat::BC6H && format != ZYNPixelImageFormat::BC6HS &&
+           format != ZYNPixelImageFormat::BC7;
+}
+
 }  // namespace
 
 ZYNVizDDSGenerator::ZYNVizDDSGenerator() = default;
@@ -200,6 +207,7 @@ int ZYNVizDDSGenerator::AnalyzeTexture() {
     m_description.colourSpace = m_texture->GetColourSpace();
     if (m_description.colourSpace == ZYNColourSpace::SRGB && m_description.format->dxgiSRGB != ZYNDXGIFormat::Unknown)
         m_description.dx10 = true;
+    if (m_description.format->dx10Only) m_description.dx10 = true;
     // Only the extended header counts the elements of an array.
     if (m_forceDX10 || m_description.arraySize > 1 || m_texture->IsAKindOf(ZYNVizTextureArray::ClassName())) {
         if (m_description.format->dxgi == ZYNDXGIFormat::Unknown)
@@ -437,10 +445,24 @@ int ZYNVizDDSGenerator::EmitSurface(const ZYNPixelImage* image, const ZYNDDSSurf
         case ZYNPixelImageFormat::LA: encoder = &EncodeLA; break;
         case ZYNPixelImageFormat::RGB: encoder = &EncodeRGB; break;
         case ZYNPixelImageFormat::RGBA: encoder = &EncodeRGBA; break;
+        case ZYNPixelImageFormat::RG:
+        case ZYNPixelImageFormat::L16:
+        case ZYNPixelImageFormat::RGBA16:
+        case ZYNPixelImageFormat::RGBA16F:
+        case ZYNPixelImageFormat::RGBA32F:
+        case ZYNPixelImageFormat::R16F:
+        case ZYNPixelImageFormat::R32F: encoder = &EncodeAsStored; break;
         case ZYNPixelImageFormat::DXT1:
         case ZYNPixelImageFormat::DXT1A:
         case ZYNPixelImageFormat::DXT3:
-        case ZYNPixelImageFormat::DXT5: break;
+        case ZYNPixelImageFormat::DXT5:
+        case ZYNPixelImageFormat::BC4:
+        case ZYNPixelImageFormat::BC4S:
+        case ZYNPixelImageFormat::BC5:
+        case ZYNPixelImageFormat::BC5S:
+        case ZYNPixelImageFormat::BC6H:
+        case ZYNPixelImageFormat::BC6HS:
+        case ZYNPixelImageFormat::BC7: break;
         default:
             return Refuse(ZYNDDSRefusalCode::UnwritableFormat, "a surface of format %d cannot be written",
                           static_cast<int>(m_pixelFormat));
@@ -461,7 +483,7 @@ int ZYNVizDDSGenerator::EmitSurface(const ZYNPixelImage* image, const ZYNDDSSurf
     int written = 0;
     if (encoder)
         written = EmitEncoded(encoder, pixels, surface, count);
-    else if (image->GetDXTnLineProgression() != ZYNLineProgression::Library)
+    else if (image->GetDXTnLineProgression() != ZYNLineProgression::Library || !BlocksCanBeReordered(m_pixelFormat))
         written = WriteBytes(pixels, count);
     else
         written = EmitBlocksFlipped(pixels, surface, count);
@@ -530,6 +552,14 @@ int ZYNVizDDSGenerator::EmitBlocksFlipped(const unsigned char* pixels, const ZYN
 }
 
 // ---- Encoders -------------------------------------------------------------------
+
+int ZYNVizDDSGenerator::EncodeAsStored(std::uint32_t w, std::uint32_t h, std::uint32_t p,
+                                       const unsigned char* source, unsigned char* destination) {
+    // The file holds the image's own bytes, rows of p bytes top first.
+    if (w == 0) return 1;
+    for (std::size_t row = h; row-- > 0; destination += p) std::memcpy(destination, source + row * p, p);
+    return 1;
+}
 
 int ZYNVizDDSGenerator::EncodeL(std::uint32_t w, std::uint32_t h, std::uint32_t p, const unsigned char* source,
                                 unsigned char* destination) {

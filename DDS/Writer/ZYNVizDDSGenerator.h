@@ -98,6 +98,9 @@ public:
     // Re-code h memory rows of p bytes (bottom row of the picture first)
     // into DDS order (top row first) and channel order: L; L,A; B,G,R;
     // B,G,R,A. The destination receives p x h bytes.
+    // Rows as the image holds them, in the file's row order.
+    static int EncodeAsStored(std::uint32_t w, std::uint32_t h, std::uint32_t p, const unsigned char* source,
+                              unsigned char* destination);
     static int EncodeL(std::uint32_t w, std::uint32_t h, std::uint32_t p, const unsigned char* source,
                        unsigned char* destination);
     static int EncodeLA(std::uint32_t w, std::uint32_t h, std::uint32_t p, const unsigned char* source,

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Internal/ZYNBC4BC5Codec.h"
+#include "Internal/ZYNBC6HCodec.h"
+#include "Internal/ZYNBC7Codec.h"
+#include "Internal/ZYNBlockEncoder.h"
+#include "Internal/ZYNPixelConversion.h"
 #include "ZYNThreads.h"
 
 #if defined(__x86_64__)
@@ -16,13 +21,13 @@ static_assert(std::endian::native == std::endian::little, "packed RGBA words ass
 namespace ZYNBlocks {
 
 int BlockBytes(ZYNPixelImageFormat format) {
-    switch (format) {
-        case ZYNPixelImageFormat::DXT1:
-        case ZYNPixelImageFormat::DXT1A: return 8;
-        case ZYNPixelImageFormat::DXT3:
-        case ZYNPixelImageFormat::DXT5: return 16;
-        default: return 0;
-    }
+    const ZYNPixels::FormatTraits* traits = ZYNPixels::Traits(format);
+    return traits && traits->block ? traits->bytes : 0;
+}
+
+bool CanFlipBlocks(ZYNPixelImageFormat format) {
+    return BlockBytes(format) && format != ZYNPixelImageFormat::BC6H && format != ZYNPixelImageFormat::BC6HS &&
+           format != ZYNPixelImageFormat::BC7;
 }
 
 std::size_t ImageBytes(int width, int height, ZYNPixelImageFormat format) {
@@ -380,7 +385,7 @@ void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, i
 
 void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height) {
     const int blockBytes = BlockBytes(format);
-    if (!blocks || blockBytes == 0 || width <= 0 || height <= 0) return;
+    if (!blocks || !CanFlipBlocks(format) || width <= 0 || height <= 0) return;
     const int blockColumns = (width + 3) / 4;
     const int blockRows = (height + 3) / 4;
     const std::size_t rowBytes = static_cast<std::size_t>(blockColumns) * static_cast<std::size_t>(blockBytes);
@@ -396,6 +401,14 @@ void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int h
         colour[5] = colour[6];
         colour[6] = kept;
     };
+    // A DXT5 alpha block, and each channel block of BC4 and BC5.
+    auto flipAlpha = [](std::uint8_t* block) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 6; ++i) bits |= std::uint64_t(block[2 + i]) << (8 * i);
+        std::uint64_t flipped = 0;
+        for (int row = 0; row < 4; ++row) flipped |= ((bits >> (12 * (3 - row))) & 0xFFFu) << (12 * row);
+        for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<std::uint8_t>(flipped >> (8 * i));
+    };
     auto flipBlock = [&](std::uint8_t* block) {
         switch (format) {
             case ZYNPixelImageFormat::DXT1:
@@ -410,16 +423,17 @@ void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int h
                 flipColour(block + 8);
                 break;
             }
-            case ZYNPixelImageFormat::DXT5: {
-                std::uint64_t bits = 0;
-                for (int i = 0; i < 6; ++i) bits |= std::uint64_t(block[2 + i]) << (8 * i);
-                std::uint64_t flipped = 0;
-                for (int row = 0; row < 4; ++row)
-                    flipped |= ((bits >> (12 * (3 - row))) & 0xFFFu) << (12 * row);
-                for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<std::uint8_t>(flipped >> (8 * i));
+            case ZYNPixelImageFormat::DXT5:
+                flipAlpha(block);
                 flipColour(block + 8);
                 break;
-            }
+            case ZYNPixelImageFormat::BC4:
+            case ZYNPixelImageFormat::BC4S: flipAlpha(block); break;
+            case ZYNPixelImageFormat::BC5:
+            case ZYNPixelImageFormat::BC5S:
+                flipAlpha(block);
+                flipAlpha(block + 8);
+                break;
             default: break;
         }
     };
@@ -445,6 +459,121 @@ void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int h
         for (int column = 0; column < blockColumns; ++column) flipBlock(a + column * blockBytes);
     }
     std::free(scratch);
+}
+
+namespace {
+
+ZYNBlockQuality QualityOf(ZYNBlockEncoding encoding) {
+    switch (encoding) {
+        case ZYNBlockEncoding::Fast: return ZYNBlockQuality::Fast;
+        case ZYNBlockEncoding::Best: return ZYNBlockQuality::Best;
+        default: return ZYNBlockQuality::Normal;
+    }
+}
+
+bool IsSigned(ZYNPixelImageFormat format) {
+    return format == ZYNPixelImageFormat::BC4S || format == ZYNPixelImageFormat::BC5S ||
+           format == ZYNPixelImageFormat::BC6HS;
+}
+
+}  // namespace
+
+bool DecodeToPlain(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height,
+                   ZYNLineProgression progression, std::uint8_t* pixels) {
+    if (!blocks || !pixels || width <= 0 || height <= 0 || !BlockBytes(format)) return false;
+    switch (format) {
+        case ZYNPixelImageFormat::DXT1:
+            Decode(blocks, format, width, height, progression, pixels, 3);
+            return true;
+        case ZYNPixelImageFormat::DXT1A:
+        case ZYNPixelImageFormat::DXT3:
+        case ZYNPixelImageFormat::DXT5:
+            Decode(blocks, format, width, height, progression, pixels, 4);
+            return true;
+        default: break;
+    }
+    // The codecs read DDS order: blocks in library order are reordered in a copy.
+    std::uint8_t* copy = nullptr;
+    if (progression == ZYNLineProgression::Library && CanFlipBlocks(format)) {
+        const std::size_t size = ImageBytes(width, height, format);
+        copy = static_cast<std::uint8_t*>(std::malloc(size));
+        if (!copy) return false;
+        std::memcpy(copy, blocks, size);
+        FlipGrid(copy, format, width, height);
+        blocks = copy;
+    }
+    const bool isSigned = IsSigned(format);
+    const ZYNPixelRowOrder order = ZYNPixelRowOrder::BottomFirst;
+    switch (format) {
+        case ZYNPixelImageFormat::BC4:
+        case ZYNPixelImageFormat::BC4S: DecodeBC4(blocks, width, height, isSigned, order, pixels); break;
+        case ZYNPixelImageFormat::BC5:
+        case ZYNPixelImageFormat::BC5S: DecodeBC5(blocks, width, height, isSigned, order, pixels); break;
+        case ZYNPixelImageFormat::BC7: DecodeBC7(blocks, width, height, order, pixels); break;
+        case ZYNPixelImageFormat::BC6H:
+        case ZYNPixelImageFormat::BC6HS: {
+            // Three halves a pixel decoded at the front of the buffer, then
+            // spread to four from the end backwards so nothing is overwritten
+            // before it is read.
+            auto* halves = reinterpret_cast<std::uint16_t*>(pixels);
+            DecodeBC6H(blocks, width, height, isSigned, order, halves);
+            const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+            for (std::size_t i = count; i-- > 0;) {
+                std::uint16_t rgb[3] = {halves[3 * i], halves[3 * i + 1], halves[3 * i + 2]};
+                halves[4 * i] = rgb[0];
+                halves[4 * i + 1] = rgb[1];
+                halves[4 * i + 2] = rgb[2];
+                halves[4 * i + 3] = 0x3C00u;  // 1.0
+            }
+            break;
+        }
+        default: break;
+    }
+    std::free(copy);
+    return true;
+}
+
+ZYNPixelImageFormat EncoderInputFormat(ZYNPixelImageFormat format) {
+    switch (format) {
+        case ZYNPixelImageFormat::BC4:
+        case ZYNPixelImageFormat::BC4S: return ZYNPixelImageFormat::L;
+        case ZYNPixelImageFormat::BC5:
+        case ZYNPixelImageFormat::BC5S: return ZYNPixelImageFormat::RG;
+        case ZYNPixelImageFormat::BC6H:
+        case ZYNPixelImageFormat::BC6HS: return ZYNPixelImageFormat::RGBA16F;
+        default: return BlockBytes(format) ? ZYNPixelImageFormat::RGBA : ZYNPixelImageFormat::Other;
+    }
+}
+
+bool EncodeFromPlain(const std::uint8_t* pixels, int width, int height, ZYNPixelImageFormat format,
+                     ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks) {
+    if (!pixels || !blocks || width <= 0 || height <= 0) return false;
+    const bool isSigned = IsSigned(format);
+    const ZYNBlockQuality quality = QualityOf(encoding);
+    const ZYNPixelRowOrder order = ZYNPixelRowOrder::BottomFirst;
+    switch (format) {
+        case ZYNPixelImageFormat::BC4:
+        case ZYNPixelImageFormat::BC4S:
+            EncodeBC4(pixels, width, height, isSigned, order, quality, threads, blocks);
+            return true;
+        case ZYNPixelImageFormat::BC5:
+        case ZYNPixelImageFormat::BC5S:
+            EncodeBC5(pixels, width, height, isSigned, order, quality, threads, blocks);
+            return true;
+        case ZYNPixelImageFormat::BC7: EncodeBC7(pixels, width, height, order, quality, threads, blocks); return true;
+        case ZYNPixelImageFormat::BC6H:
+        case ZYNPixelImageFormat::BC6HS: {
+            // The encoder reads three halves a pixel: alpha dropped in a copy.
+            const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+            auto* rgb = static_cast<std::uint16_t*>(std::malloc(count * 6u));
+            if (!rgb) return false;
+            for (std::size_t i = 0; i < count; ++i) std::memcpy(rgb + 3 * i, pixels + 8 * i, 6);
+            EncodeBC6H(rgb, width, height, isSigned, order, quality, threads, blocks);
+            std::free(rgb);
+            return true;
+        }
+        default: return Encode(pixels, width, height, true, format, ZYNLineProgression::DDS, encoding, threads, blocks);
+    }
 }
 
 }  // namespace ZYNBlocks

@@ -240,8 +240,11 @@ bool WriteFile(const char* path, const std::uint8_t* pixels, int width, int heig
         case ZYNPixelImageFormat::LA: colourType = SPNG_COLOR_TYPE_GRAYSCALE_ALPHA; break;
         case ZYNPixelImageFormat::RGB: colourType = SPNG_COLOR_TYPE_TRUECOLOR; break;
         case ZYNPixelImageFormat::RGBA: colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA; break;
+        case ZYNPixelImageFormat::L16: colourType = SPNG_COLOR_TYPE_GRAYSCALE; break;
+        case ZYNPixelImageFormat::RGBA16: colourType = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA; break;
         default: return false;
     }
+    const bool wide = format == ZYNPixelImageFormat::L16 || format == ZYNPixelImageFormat::RGBA16;
     if (!path || !*path || !pixels || width <= 0 || height <= 0) return false;
 
     Context context(SPNG_CTX_ENCODER);
@@ -254,7 +257,7 @@ bool WriteFile(const char* path, const std::uint8_t* pixels, int width, int heig
     std::memset(&header, 0, sizeof header);
     header.width = static_cast<std::uint32_t>(width);
     header.height = static_cast<std::uint32_t>(height);
-    header.bit_depth = 8;
+    header.bit_depth = wide ? 16 : 8;
     header.color_type = static_cast<std::uint8_t>(colourType);
 
     std::size_t rowBytes = ZYNPixels::RowBytes(width, format);
@@ -262,6 +265,7 @@ bool WriteFile(const char* path, const std::uint8_t* pixels, int width, int heig
               spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) == 0;
     // PNG rows run top first: the last row in memory goes out first.
     for (int row = height - 1; ok && row >= 0; --row) {
+        // 16-bit samples go in host order: the encoder makes them big-endian.
         int result = spng_encode_row(ctx, pixels + rowBytes * static_cast<std::size_t>(row), rowBytes);
         ok = result == 0 || (result == SPNG_EOI && row == 0);
     }

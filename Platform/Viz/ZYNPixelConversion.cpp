@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little, "packed RGBA words assume a little-endian host");
@@ -9,28 +10,76 @@ static_assert(std::endian::native == std::endian::little, "packed RGBA words ass
 namespace ZYNPixels {
 
 int Channels(ZYNPixelImageFormat format) {
-    switch (format) {
-        case ZYNPixelImageFormat::L: return 1;
-        case ZYNPixelImageFormat::LA: return 2;
-        case ZYNPixelImageFormat::RGB: return 3;
-        case ZYNPixelImageFormat::RGBA: return 4;
-        default: return 0;
-    }
+    const FormatTraits* traits = Traits(format);
+    return traits && !traits->block && traits->bytes ? traits->channels : 0;
+}
+
+int PixelBytes(ZYNPixelImageFormat format) {
+    const FormatTraits* traits = Traits(format);
+    return traits && !traits->block ? traits->bytes : 0;
 }
 
 bool IsBlockFormat(ZYNPixelImageFormat format) {
-    return format == ZYNPixelImageFormat::DXT1 || format == ZYNPixelImageFormat::DXT1A ||
-           format == ZYNPixelImageFormat::DXT3 || format == ZYNPixelImageFormat::DXT5;
+    const FormatTraits* traits = Traits(format);
+    return traits && traits->block;
 }
 
 bool IsPlainFormat(ZYNPixelImageFormat format) {
-    return Channels(format) != 0 || format == ZYNPixelImageFormat::BW;
+    const FormatTraits* traits = Traits(format);
+    return traits && traits->sample != SampleKind::None;
+}
+
+bool IsByteFormat(ZYNPixelImageFormat format) {
+    const FormatTraits* traits = Traits(format);
+    return traits && (traits->sample == SampleKind::Byte || traits->sample == SampleKind::Bit) &&
+           format != ZYNPixelImageFormat::RG;
 }
 
 std::size_t RowBytes(int width, ZYNPixelImageFormat format) {
     if (width <= 0) return 0;
     if (format == ZYNPixelImageFormat::BW) return (static_cast<std::size_t>(width) + 7u) / 8u;
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(Channels(format));
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(PixelBytes(format));
+}
+
+float HalfToFloat(std::uint16_t half) {
+    const unsigned sign = (half >> 15) & 1u;
+    const unsigned exponent = (half >> 10) & 0x1Fu;
+    const unsigned mantissa = half & 0x3FFu;
+    std::uint32_t bits;
+    if (exponent == 0x1Fu) {
+        bits = (sign << 31) | 0x7F800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = (sign << 31) | ((exponent + 112u) << 23) | (mantissa << 13);
+    } else if (mantissa == 0) {
+        bits = sign << 31;
+    } else {
+        // Subnormal: exact as a float.
+        float value = static_cast<float>(mantissa) * (1.0f / 16777216.0f);
+        return sign ? -value : value;
+    }
+    return std::bit_cast<float>(bits);
+}
+
+std::uint16_t FloatToHalf(float value) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t sign = (bits >> 16) & 0x8000u;
+    const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+    if (magnitude >= 0x7F800000u)  // infinity or NaN (kept a NaN)
+        return static_cast<std::uint16_t>(sign | 0x7C00u | (magnitude > 0x7F800000u ? 0x200u : 0u));
+    if (magnitude >= 0x477FF000u) return static_cast<std::uint16_t>(sign | 0x7C00u);  // rounds past 65504
+    if (magnitude < 0x38800000u) {
+        // Subnormal half (or zero): round magnitude / 2^-24 to nearest even.
+        const float scaled = std::bit_cast<float>(magnitude) * 16777216.0f;
+        float whole = std::nearbyint(scaled);
+        return static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(whole));
+    }
+    // Normal: drop 13 mantissa bits, rounding to nearest even; a carry into
+    // the exponent is the right result.
+    std::uint32_t rebased = magnitude - (112u << 23);
+    const std::uint32_t rest = rebased & 0x1FFFu;
+    std::uint32_t half = rebased >> 13;
+    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u))) ++half;
+    return static_cast<std::uint16_t>(sign | half);
 }
 
 namespace {
@@ -143,6 +192,132 @@ constexpr RowFunction kRowFunctions[5][5] = {
     {RowToBW<4>, ConvertRow<4, 1>, ConvertRow<4, 2>, ConvertRow<4, 3>, ConvertRow<4, 4>},
 };
 
+
+// ---- the wide path: any plain pair with a 16-bit or float side ----------
+
+// A pixel as doubles, fixed samples in 0..1, float samples as they are.
+struct WidePixel {
+    double r, g, b, a;
+};
+
+constexpr int kWideChunk = 256;
+
+double LoadSample(const std::uint8_t* p, SampleKind kind) {
+    switch (kind) {
+        case SampleKind::Byte: return p[0] / 255.0;
+        case SampleKind::Short: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v / 65535.0;
+        }
+        case SampleKind::Half: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            return HalfToFloat(v);
+        }
+        case SampleKind::Float: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        default: return 0.0;
+    }
+}
+
+double Clamp01(double v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }  // NaN as 0
+
+void StoreSample(std::uint8_t* p, SampleKind kind, double v) {
+    switch (kind) {
+        case SampleKind::Byte: p[0] = static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0)); break;
+        case SampleKind::Short: {
+            auto s = static_cast<std::uint16_t>(std::lround(Clamp01(v) * 65535.0));
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        case SampleKind::Half: {
+            std::uint16_t h = FloatToHalf(static_cast<float>(v));
+            std::memcpy(p, &h, 2);
+            break;
+        }
+        case SampleKind::Float: {
+            float f = static_cast<float>(v);
+            std::memcpy(p, &f, 4);
+            break;
+        }
+        default: break;
+    }
+}
+
+void LoadWide(const std::uint8_t* row, const FormatTraits& traits, int first, int count, WidePixel* out) {
+    if (traits.sample == SampleKind::Bit) {
+        for (int i = 0; i < count; ++i) {
+            int x = first + i;
+            double v = (row[x >> 3] & (0x80u >> (x & 7))) ? 1.0 : 0.0;
+            out[i] = {v, v, v, 1.0};
+        }
+        return;
+    }
+    const int sampleBytes = traits.bytes / traits.channels;
+    const std::uint8_t* p = row + static_cast<std::size_t>(first) * traits.bytes;
+    for (int i = 0; i < count; ++i, p += traits.bytes) {
+        double s[4] = {0.0, 0.0, 0.0, 1.0};
+        for (int c = 0; c < traits.channels; ++c) s[c] = LoadSample(p + c * sampleBytes, traits.sample);
+        if (traits.gray)
+            out[i] = {s[0], s[0], s[0], traits.channels == 2 ? s[1] : 1.0};
+        else if (traits.channels == 2)
+            out[i] = {s[0], s[1], 0.0, 1.0};
+        else
+            out[i] = {s[0], s[1], s[2], s[3]};
+    }
+}
+
+// Gray of a pixel: a gray or RG source gives its red, colour its luminance.
+double WideGray(const WidePixel& pixel, const FormatTraits& source) {
+    if (source.gray || source.channels == 2) return pixel.r;
+    return 0.299 * pixel.r + 0.587 * pixel.g + 0.114 * pixel.b;
+}
+
+void StoreWide(const WidePixel* in, const FormatTraits& source, const FormatTraits& traits, int first, int count,
+               std::uint8_t* row) {
+    if (traits.sample == SampleKind::Bit) {
+        for (int i = 0; i < count; ++i) {
+            int x = first + i;
+            bool white = std::lround(Clamp01(WideGray(in[i], source)) * 255.0) >= 128;
+            std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+            row[x >> 3] = static_cast<std::uint8_t>(white ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+        }
+        return;
+    }
+    const int sampleBytes = traits.bytes / traits.channels;
+    std::uint8_t* p = row + static_cast<std::size_t>(first) * traits.bytes;
+    for (int i = 0; i < count; ++i, p += traits.bytes) {
+        const WidePixel& pixel = in[i];
+        double s[4];
+        if (traits.gray) {
+            s[0] = WideGray(pixel, source);
+            s[1] = pixel.a;
+        } else {
+            s[0] = pixel.r;
+            s[1] = pixel.g;
+            s[2] = pixel.b;
+            s[3] = pixel.a;
+        }
+        for (int c = 0; c < traits.channels; ++c) StoreSample(p + c * sampleBytes, traits.sample, s[c]);
+    }
+}
+
+void ConvertRowWide(const std::uint8_t* source, const FormatTraits& from, std::uint8_t* destination,
+                    const FormatTraits& to, int width) {
+    // BW bits are set one by one: the padding bits of the row stay 0.
+    if (to.sample == SampleKind::Bit) std::memset(destination, 0, (static_cast<std::size_t>(width) + 7u) / 8u);
+    WidePixel chunk[kWideChunk];
+    for (int first = 0; first < width; first += kWideChunk) {
+        int count = width - first < kWideChunk ? width - first : kWideChunk;
+        LoadWide(source, from, first, count, chunk);
+        StoreWide(chunk, from, to, first, count, destination);
+    }
+}
+
 }  // namespace
 
 void ConvertRows(const std::uint8_t* source, ZYNPixelImageFormat sourceFormat, std::uint8_t* destination,
@@ -150,6 +325,20 @@ void ConvertRows(const std::uint8_t* source, ZYNPixelImageFormat sourceFormat, s
     if (!IsPlainFormat(sourceFormat) || !IsPlainFormat(destinationFormat) || width <= 0 || rows <= 0) return;
     std::size_t sourceRow = RowBytes(width, sourceFormat);
     std::size_t destinationRow = RowBytes(width, destinationFormat);
+    if (!IsByteFormat(sourceFormat) || !IsByteFormat(destinationFormat)) {
+        const FormatTraits& from = *Traits(sourceFormat);
+        const FormatTraits& to = *Traits(destinationFormat);
+        for (int y = 0; y < rows; ++y) {
+            int target = flip ? rows - 1 - y : y;
+            const std::uint8_t* in = source + sourceRow * static_cast<std::size_t>(y);
+            std::uint8_t* out = destination + destinationRow * static_cast<std::size_t>(target);
+            if (sourceFormat == destinationFormat)
+                std::memcpy(out, in, sourceRow);
+            else
+                ConvertRowWide(in, from, out, to, width);
+        }
+        return;
+    }
     RowFunction convert = kRowFunctions[Channels(sourceFormat)][Channels(destinationFormat)];
     for (int y = 0; y < rows; ++y) {
         int target = flip ? rows - 1 - y : y;

@@ -30,10 +30,7 @@ constexpr unsigned int kRecordVersion = 1u;
 // Largest PNG file read whole into memory.
 constexpr long kMaxPNGFileBytes = 0x7FFFFFFFL;
 
-bool IsKnownFormat(ZYNPixelImageFormat format) {
-    int value = static_cast<int>(format);
-    return value >= 0 && value <= 9;
-}
+bool IsKnownFormat(ZYNPixelImageFormat format) { return ZYNPixels::IsKnownFormat(format); }
 
 bool SameNameIgnoringCase(const ZYNString& name, const char* expected) {
     const char* text = name.CastToCharPtr();
@@ -95,16 +92,23 @@ unsigned char* ConvertToPlain(const unsigned char* pixels, int width, int height
         return result.release();
     }
     if (!ZYNBlocks::BlockBytes(from)) return nullptr;
-    if (to == ZYNPixelImageFormat::RGBA || to == ZYNPixelImageFormat::RGB) {
-        ZYNBlocks::Decode(pixels, from, width, height, progression, result.get(), ZYNPixels::Channels(to));
+    ZYNPixelImageFormat decoded = ZYNPixels::Traits(from)->decoded;
+    bool dxt = decoded == ZYNPixelImageFormat::RGBA || decoded == ZYNPixelImageFormat::RGB;
+    if (decoded == to || (dxt && from != ZYNPixelImageFormat::BC7 &&
+                          (to == ZYNPixelImageFormat::RGBA || to == ZYNPixelImageFormat::RGB))) {
+        if (decoded == to) {
+            if (!ZYNBlocks::DecodeToPlain(pixels, from, width, height, progression, result.get())) return nullptr;
+        } else {
+            ZYNBlocks::Decode(pixels, from, width, height, progression, result.get(), ZYNPixels::Channels(to));
+        }
         return result.release();
     }
-    std::size_t rgbaSize = ZYNPixelImage::ComputePixelBufferSize(width, height, ZYNPixelImageFormat::RGBA);
-    if (rgbaSize == 0) return nullptr;
-    ScratchBuffer rgba(rgbaSize);
-    if (!rgba.get()) return nullptr;
-    ZYNBlocks::Decode(pixels, from, width, height, progression, rgba.get(), 4);
-    ZYNPixels::ConvertRows(rgba.get(), ZYNPixelImageFormat::RGBA, result.get(), to, width, height, false);
+    std::size_t decodedSize = ZYNPixelImage::ComputePixelBufferSize(width, height, decoded);
+    if (decodedSize == 0) return nullptr;
+    ScratchBuffer plain(decodedSize);
+    if (!plain.get() || !ZYNBlocks::DecodeToPlain(pixels, from, width, height, progression, plain.get()))
+        return nullptr;
+    ZYNPixels::ConvertRows(plain.get(), decoded, result.get(), to, width, height, false);
     return result.release();
 }
 
@@ -114,24 +118,36 @@ unsigned char* ConvertToBlocks(const unsigned char* pixels, int width, int heigh
                                ZYNLineProgression progression, ZYNPixelImageFormat to,
                                const ZYNBlockEncodeOptions& options) {
     std::size_t size = ZYNPixelImage::ComputePixelBufferSize(width, height, to);
-    std::size_t rgbaSize = ZYNPixelImage::ComputePixelBufferSize(width, height, ZYNPixelImageFormat::RGBA);
-    if (size == 0 || rgbaSize == 0) return nullptr;
-    // The encoder reads RGBA rows bottom first; RGBA pixels are read in place.
-    ScratchBuffer rgba(from == ZYNPixelImageFormat::RGBA ? 0 : rgbaSize);
+    if (size == 0) return nullptr;
+    // The encoder reads its own plain format, rows bottom first; pixels
+    // already in it are read in place.
+    ZYNPixelImageFormat input = ZYNBlocks::EncoderInputFormat(to);
     const unsigned char* source = pixels;
-    if (from != ZYNPixelImageFormat::RGBA) {
-        if (!rgba.get()) return nullptr;
-        if (ZYNPixels::IsPlainFormat(from))
-            ZYNPixels::ConvertRows(pixels, from, rgba.get(), ZYNPixelImageFormat::RGBA, width, height, false);
-        else
-            ZYNBlocks::Decode(pixels, from, width, height, progression, rgba.get(), 4);
-        source = rgba.get();
+    unsigned char* scratch = nullptr;
+    if (from != input) {
+        scratch = ConvertToPlain(pixels, width, height, from, progression, input);
+        if (!scratch) return nullptr;
+        source = scratch;
     }
-    // Blocks are written straight in the image's row order.
+    struct Free {
+        unsigned char* bytes;
+        ~Free() { ZYNFreePixels(bytes); }
+    } freeScratch{scratch};
     ScratchBuffer blocks(size);
-    if (!blocks.get() || !ZYNBlocks::Encode(source, width, height, true, to, progression, options.encoding,
-                                            options.threads, blocks.get()))
+    if (!blocks.get()) return nullptr;
+    const bool dxt = to == ZYNPixelImageFormat::DXT1 || to == ZYNPixelImageFormat::DXT1A ||
+                     to == ZYNPixelImageFormat::DXT3 || to == ZYNPixelImageFormat::DXT5;
+    if (dxt) {
+        // DXT blocks are written straight in the image's row order.
+        if (!ZYNBlocks::Encode(source, width, height, true, to, progression, options.encoding, options.threads,
+                               blocks.get()))
+            return nullptr;
+        return blocks.release();
+    }
+    if (!ZYNBlocks::EncodeFromPlain(source, width, height, to, options.encoding, options.threads, blocks.get()))
         return nullptr;
+    if (progression == ZYNLineProgression::Library && ZYNBlocks::CanFlipBlocks(to))
+        ZYNBlocks::FlipGrid(blocks.get(), to, width, height);
     return blocks.release();
 }
 
@@ -157,7 +173,7 @@ void CopyRect(const unsigned char* source, int sourceWidth, int sourceColumn, in
         }
         return;
     }
-    std::size_t bytes = static_cast<std::size_t>(ZYNPixels::Channels(format));
+    std::size_t bytes = static_cast<std::size_t>(ZYNPixels::PixelBytes(format));
     std::size_t rowBytes = bytes * static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y)
         std::memcpy(destination + destinationStride * static_cast<std::size_t>(destinationRow + y) +
@@ -351,12 +367,12 @@ int ZYNPixelImage::UnStreamRecord(ZYNStreamer& streamer) {
 // ---- description -----------------------------------------------------------
 
 int ZYNPixelImage::GetbytesPerPixel() const {
-    return ZYNPixels::Channels(m_format);  // 0 for BW, Other and the block formats
+    return ZYNPixels::PixelBytes(m_format);  // 0 for BW, Other and the block formats
 }
 
 int ZYNPixelImage::GetBitsPerPixel() const {
     if (m_format == ZYNPixelImageFormat::BW) return 1;
-    return ZYNPixels::Channels(m_format) * 8;
+    return ZYNPixels::PixelBytes(m_format) * 8;
 }
 
 void ZYNPixelImage::GetSize(int& width, int& height) const {
@@ -385,10 +401,10 @@ std::size_t ZYNPixelImage::ComputePixelBufferSize(int width, int height, ZYNPixe
     std::uint64_t size;
     if (format == ZYNPixelImageFormat::BW) {
         size = (w + 7u) / 8u * h;
-    } else if (int channels = ZYNPixels::Channels(format)) {
+    } else if (int bytes = ZYNPixels::PixelBytes(format)) {
         size = w * h;
         if (size > ZYNMaxImageBytes) return 0;
-        size *= static_cast<std::uint64_t>(channels);
+        size *= static_cast<std::uint64_t>(bytes);
     } else if (int blockBytes = ZYNBlocks::BlockBytes(format)) {
         size = (w + 3u) / 4u * ((h + 3u) / 4u) * static_cast<std::uint64_t>(blockBytes);
     } else {
@@ -461,6 +477,8 @@ int ZYNPixelImage::ChangeFormat(ZYNPixelImageFormat format) {
     ZYNLineProgression progression = m_lineProgression;
     if (ZYNBlocks::BlockBytes(format)) {
         converted = ConvertToBlocks(m_pixels, m_width, m_height, m_format, progression, format, options);
+        // Blocks that cannot be reordered are made in DDS order.
+        if (!ZYNBlocks::CanFlipBlocks(format)) progression = ZYNLineProgression::DDS;
     } else {
         converted = ConvertToPlain(m_pixels, m_width, m_height, m_format, progression, format);
         // Decoded pixels are in the library's row order.
@@ -477,6 +495,7 @@ int ZYNPixelImage::ChangeFormat(ZYNPixelImageFormat format) {
 int ZYNPixelImage::InvertLineProgression() {
     if (!m_pixels || m_readOnly) return 1;
     if (ZYNBlocks::BlockBytes(m_format)) {
+        if (!ZYNBlocks::CanFlipBlocks(m_format)) return 1;
         ZYNBlocks::FlipGrid(m_pixels, m_format, m_width, m_height);
         return 0;
     }
@@ -571,7 +590,9 @@ int ZYNPixelImage::InsertPixelImage(int column, int row, ZYNPixelImage* source, 
 
 int ZYNPixelImage::ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
                                unsigned char g, unsigned char b) {
-    if (!m_pixels || m_readOnly || !ZYNPixels::IsPlainFormat(m_format)) return 1;
+    // The byte formats only: a colour of 8-bit channels has no one value in
+    // the RG, 16-bit or float formats to match exactly.
+    if (!m_pixels || m_readOnly || !ZYNPixels::IsByteFormat(m_format)) return 1;
     // A black image has identical rows, and so has the result: change the
     // first row pixel by pixel, then copy it over the others in doubling runs.
     bool byRows = m_knownBlack && m_height > 1;
@@ -637,14 +658,22 @@ int ZYNPixelImage::WriteToFile(const ZYNString& formatName, const ZYNString& pat
     ZYNPixelImageFormat written = m_format;
     const unsigned char* pixels = m_pixels;
     unsigned char* converted = nullptr;
-    if (m_format == ZYNPixelImageFormat::BW) {
-        written = ZYNPixelImageFormat::L;
-    } else if (m_format == ZYNPixelImageFormat::DXT1) {
-        written = ZYNPixelImageFormat::RGB;
-    } else if (ZYNBlocks::BlockBytes(m_format)) {
-        written = ZYNPixelImageFormat::RGBA;
-    } else if (!ZYNPixels::Channels(m_format)) {
-        return 1;
+    // What a PNG holds: the 8-bit formats and the 16-bit ones as they are,
+    // the rest as the nearest 8-bit form (floats clamped to 0..1).
+    switch (ZYNPixels::Traits(m_format) ? ZYNPixels::Traits(m_format)->decoded : ZYNPixelImageFormat::Other) {
+        case ZYNPixelImageFormat::L:
+        case ZYNPixelImageFormat::LA:
+        case ZYNPixelImageFormat::RGB:
+        case ZYNPixelImageFormat::RGBA:
+        case ZYNPixelImageFormat::L16:
+        case ZYNPixelImageFormat::RGBA16: written = ZYNPixels::Traits(m_format)->decoded; break;
+        case ZYNPixelImageFormat::BW:
+        case ZYNPixelImageFormat::R16F:
+        case ZYNPixelImageFormat::R32F: written = ZYNPixelImageFormat::L; break;
+        case ZYNPixelImageFormat::RG: written = ZYNPixelImageFormat::RGB; break;
+        case ZYNPixelImageFormat::RGBA16F:
+        case ZYNPixelImageFormat::RGBA32F: written = ZYNPixelImageFormat::RGBA; break;
+        default: return 1;
     }
     if (written != m_format) {
         converted = ConvertToPlain(m_pixels, m_width, m_height, m_format, m_lineProgression, written);

@@ -81,10 +81,17 @@ public:
     // otherwise. Same format: 0, nothing done. Other, or no pixels: failure.
     // Plain formats convert by channel (gray from colour by Rec. 601
     // luminance, rounded; BW white from luminance 128 up; a missing alpha is
-    // 255). Block formats decode bit for bit as the reference DXT decoder and
-    // end in line progression Library; encoding into a block format keeps the
-    // image's line progression. DXT1 is encoded opaque, DXT1A with pixels of
-    // alpha under 128 transparent.
+    // 255). The 16-bit and float formats convert as ZYNPixels::ConvertRows
+    // states: 8 to 16 bits v x 257, back rounded, halves exact, floats to
+    // fixed clamped to 0..1. RG is red and green (blue 0); to a gray format
+    // it gives its red. Block formats decode bit for bit (DXT as the
+    // reference DXT decoder; BC4 to L, BC5 to RG, BC6H to RGBA16F, BC7 to
+    // RGBA; signed BC4 and BC5 in the unsigned form 0 = -1.0, 128 = 0.0,
+    // 255 = 1.0) and end in line progression Library; encoding into a
+    // block format keeps the image's line progression, but for BC6H and BC7,
+    // whose blocks cannot be reordered: those are always in DDS order (and
+    // read in DDS order whatever their progression says). DXT1 is encoded
+    // opaque, DXT1A with pixels of alpha under 128 transparent.
     // Encoding uses the process-wide quality (SetBlockEncoding) and thread
     // setting.
     virtual int ChangeFormat(ZYNPixelImageFormat format);
@@ -99,7 +106,8 @@ public:
     // every height, and a vertical flip of the picture when the height is a
     // multiple of 4. When it is not, the padding rows change ends: read under
     // the other line progression the data is the same picture. The line
-    // progression itself is not changed. 0 on success.
+    // progression itself is not changed. 0 on success; BC6H and BC7 blocks
+    // cannot be reordered bit for bit and fail (nonzero, unchanged).
     virtual int InvertLineProgression();
     // Replaces size, format and pixels as the constructor with a buffer does
     // (line progression back to Library). With TakeOver the buffer is the
@@ -112,13 +120,16 @@ public:
     // Pastes source, converted to this image's format, with its top-left
     // pixel at (column, row), row 0 at the top; parts outside this image are
     // clipped. Fails for a block-format target or a source without pixels.
+    // Plain formats include RG, the 16-bit and the float ones.
     virtual int InsertPixelImage(int column, int row, ZYNPixelImage* source, int reserved);
-    // "PNG" (any case) writes a PNG file, 8 bits a sample: BW as L, DXT1 as
-    // RGB, the other block formats as RGBA. Other names fail (nonzero).
+    // "PNG" (any case) writes a PNG file: L16 and RGBA16 at 16 bits a
+    // sample, the rest at 8: BW, R16F and R32F as L, RG as RGB (blue 0),
+    // RGBA16F and RGBA32F as RGBA clamped to 0..1, a block format as the
+    // PNG form of what it decodes to. Other names fail (nonzero).
     virtual int WriteToFile(const ZYNString& formatName, const ZYNString& path);
     // Every pixel of colour (r0, g0, b0) becomes (r, g, b), alpha kept;
     // luminance and BW images take the Rec. 601 luminance of each colour.
-    // Fails for block formats.
+    // Fails for block formats and for RG, the 16-bit and the float formats.
     virtual int ModifyColor(unsigned char r0, unsigned char g0, unsigned char b0, unsigned char r,
                             unsigned char g, unsigned char b);
     // Marks the pixels as changed by their owner (counts modifications).

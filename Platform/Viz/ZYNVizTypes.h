@@ -2,9 +2,13 @@
 #define ZYN_VIZ_TYPES_H
 
 // Pixel formats. L, LA, RGB and RGBA hold 1 to 4 bytes a pixel in that
-// channel order; BW holds one bit a pixel, rows padded to a byte; the four
-// block formats hold 4x4-pixel blocks of 8 (DXT1, DXT1A) or 16 bytes.
-// Values outside 0 to 9 can reach the library through casts and streams.
+// channel order; BW holds one bit a pixel, rows padded to a byte; the block
+// formats hold 4x4-pixel blocks of 8 (DXT1, DXT1A, BC4, BC4S) or 16 bytes.
+// RG holds red, green bytes; L16 and RGBA16 16-bit unsigned channels;
+// RGBA16F, R16F half floats, RGBA32F, R32F floats, all in host byte order
+// (little-endian). BC4S and BC5S are the signed (SNORM) blocks, BC6HS the
+// signed HDR one. The numbers are stored in stream records: never renumber.
+// Values outside 0 to 23 can reach the library through casts and streams.
 enum class ZYNPixelImageFormat : int {
     L = 0,
     LA = 1,
@@ -16,7 +20,24 @@ enum class ZYNPixelImageFormat : int {
     DXT1A = 7,
     DXT3 = 8,
     DXT5 = 9,
+    BC4 = 10,
+    BC4S = 11,
+    BC5 = 12,
+    BC5S = 13,
+    BC6H = 14,
+    BC6HS = 15,
+    BC7 = 16,
+    RG = 17,
+    L16 = 18,
+    RGBA16 = 19,
+    RGBA16F = 20,
+    RGBA32F = 21,
+    R16F = 22,
+    R32F = 23,
 };
+
+// One past the largest format value.
+inline constexpr int ZYNPixelImageFormatCount = 24;
 
 // The kind of a texture.
 enum class ZYNTexturePixelImageType : int {

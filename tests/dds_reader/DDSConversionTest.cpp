@@ -50,8 +50,11 @@ TEST(DDSConversion, MasksAndBitCounts) {
          {255, 255, 255, 0, 0, 0, 132, 130, 132}},
         {"LA writer masks copy", kLA, 16, 0xFF, 0, 0, 0xFF00, 2, 1, {1, 2, 3, 4}, F::LA, {1, 2, 3, 4}},
         {"L mask 0x0F", kL, 8, 0x0F, 0, 0, 0, 4, 1, {0x00, 0x0F, 0x35, 0xF7}, F::L, {0, 255, 85, 119}},
-        // A channel wider than a byte keeps its brightness.
-        {"L 16-bit", kL, 16, 0xFFFF, 0, 0, 0, 3, 1, {0xFF, 0xFF, 0x80, 0x80, 0xFF, 0x00}, F::L, {255, 128, 1}},
+        // A 16-bit luminance keeps its precision; a channel wider than a
+        // byte keeps its brightness.
+        {"L 16-bit", kL, 16, 0xFFFF, 0, 0, 0, 3, 1, {0xFF, 0xFF, 0x80, 0x80, 0xFF, 0x00}, F::L16,
+         {0xFF, 0xFF, 0x80, 0x80, 0xFF, 0x00}},
+        {"L 16-bit, 12 bits used", kL, 16, 0x0FFF, 0, 0, 0, 2, 1, {0xFF, 0x0F, 0x00, 0x08}, F::L, {255, 128}},
         {"L 24-bit", kL, 24, 0xFFFFFF, 0, 0, 0, 2, 1, {0xFF, 0xFF, 0xFF, 0x80, 0x80, 0x80}, F::L, {255, 128}},
         {"RGBA writer masks", kRGBA, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8},
          F::RGBA, {3, 2, 1, 4, 7, 6, 5, 8}},

@@ -125,8 +125,8 @@ TEST(DDSDX10, UnknownFormatsAreNamed) {
         std::uint32_t dxgi;
         const char* words;
     } cases[] = {
-        {98, "DXGI format 98 (BC7_UNORM) is not supported"},
-        {2, "DXGI format 2 (R32G32B32A32_FLOAT)"},
+        {67, "DXGI format 67 (R9G9B9E5_SHAREDEXP) is not supported"},
+        {26, "DXGI format 26 (R11G11B10_FLOAT)"},
         {0, "DXGI format 0 (UNKNOWN)"},
         {1000, "DXGI format 1000 (not a DXGI format)"},
     };

@@ -95,19 +95,13 @@ TEST(DDSHeader, RefusalsNameTheirCause) {
          [](DDSTestData& d) {
              d.header.dwFlags = DDSD_BLOCK_FLAGS;
              d.header.dwPitchOrLinearSize = 0;
-             d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '1'), 0, 0, 0, 0, 0};
+             d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('E', 'T', 'C', '1'), 0, 0, 0, 0, 0};
          },
          Error::UnsupportedFourCC},
         {"unknown FourCC with a bit count",
          [](DDSTestData& d) {
-             d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '1'), 24, 0, 0, 0, 0};
+             d.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('E', 'T', 'C', '1'), 24, 0, 0, 0, 0};
          },
-         Error::UnsupportedFourCC},
-        {"DXT2",
-         [](DDSTestData& d) { d.header.ddspf = {32, DDPF_FOURCC, DDS_FOURCC_DXT2, 0, 0, 0, 0, 0}; },
-         Error::UnsupportedFourCC},
-        {"DXT4",
-         [](DDSTestData& d) { d.header.ddspf = {32, DDPF_FOURCC, DDS_FOURCC_DXT4, 0, 0, 0, 0, 0}; },
          Error::UnsupportedFourCC},
         {"width beyond 2^31 - 1", [](DDSTestData& d) { d.header.dwWidth = 0x80000000u; }, Error::ImageTooLarge},
         {"height 2^32 - 1", [](DDSTestData& d) { d.header.dwHeight = 0xFFFFFFFFu; }, Error::ImageTooLarge},
@@ -126,10 +120,10 @@ TEST(DDSHeader, RefusalsNameTheirCause) {
 // An unknown FourCC is named by its four characters.
 TEST(DDSHeader, AnUnknownFourCCIsNamed) {
     DDSTestData data = OnePixelRGB();
-    data.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('A', 'T', 'I', '2'), 0, 0, 0, 0, 0};
+    data.header.ddspf = {32, DDPF_FOURCC, DDSMakeFourCC('M', 'E', 'T', '1'), 0, 0, 0, 0, 0};
     const ReadOutcome outcome = ReadWithInterpreter(data);
     EXPECT_EQ(outcome.error, Error::UnsupportedFourCC);
-    EXPECT_NE(outcome.reason.find("\"ATI2\""), std::string::npos) << outcome.reason;
+    EXPECT_NE(outcome.reason.find("\"MET1\""), std::string::npos) << outcome.reason;
 }
 
 // Headers that real writers produce with flags or caps left out load as the

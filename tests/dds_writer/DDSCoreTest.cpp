@@ -128,14 +128,21 @@ TEST(DDSCore, TheCodecCarriesTheExtendedHeader) {
 // Every library format the writer takes has one row, and the legacy codes
 // lead back to it.
 TEST(DDSCore, TheFormatTableHoldsEveryWritableFormat) {
-    for (F format : {F::L, F::LA, F::RGB, F::RGBA, F::DXT1, F::DXT1A, F::DXT3, F::DXT5}) {
+    for (F format : {F::L, F::LA, F::RGB, F::RGBA, F::DXT1, F::DXT1A, F::DXT3, F::DXT5, F::BC4, F::BC4S, F::BC5,
+                     F::BC5S, F::BC6H, F::BC6HS, F::BC7, F::RG, F::L16, F::RGBA16, F::RGBA16F, F::RGBA32F, F::R16F,
+                     F::R32F}) {
         const ZYNDDSFormatRow* row = FindDDSFormatForLibrary(format);
         ASSERT_NE(row, nullptr) << static_cast<int>(format);
         EXPECT_EQ(row->libraryFormat, format);
-        if (IsDDSBlockFormat(*row)) {
+        if (row->fourCC != 0) {
             EXPECT_EQ(FindDDSFormatByFourCC(row->fourCC, (row->pixelFormatFlags & DDPF_ALPHAPIXELS) != 0), row);
-        } else {
+        }
+        if (!IsDDSBlockFormat(*row)) {
             EXPECT_EQ(row->bitCount, 8 * row->bytesPerPixel);
+        }
+        // A format no legacy header says is written with a DXGI format.
+        if (row->dx10Only) {
+            EXPECT_NE(row->dxgi, ZYNDXGIFormat::Unknown);
         }
         if (row->dxgi != ZYNDXGIFormat::Unknown) {
             const ZYNDDSDXGIRow* dxgi = FindDDSDXGIFormat(static_cast<std::uint32_t>(row->dxgi));
@@ -146,7 +153,7 @@ TEST(DDSCore, TheFormatTableHoldsEveryWritableFormat) {
         }
     }
     EXPECT_EQ(FindDDSFormatForLibrary(F::Other), nullptr);
-    EXPECT_EQ(FindDDSFormatByFourCC(DDSMakeFourCC('A', 'T', 'I', '1'), false), nullptr);
+    EXPECT_EQ(FindDDSFormatByFourCC(DDSMakeFourCC('E', 'T', 'C', '1'), false), nullptr);
     EXPECT_STREQ(DXGIFormatName(98), "BC7_UNORM");
     EXPECT_EQ(DXGIFormatName(200), nullptr);
 }

@@ -140,7 +140,7 @@ TEST(DDSHeader, IndescribableTexturesWriteTheMagicOnly) {
     refused.emplace_back("format Other", new ZYNTexturePixelImage(2, 2, ZYNPixelImageFormat::Other));
     refused.emplace_back("width 0", new ZYNVizTextureWithMipMap(0, 4, ZYNPixelImageFormat::RGB));
     refused.emplace_back("height -1", new ZYNVizCubicEnvMap(4, -1, ZYNPixelImageFormat::RGB));
-    refused.emplace_back("format 12", new ZYNVizVolumeTexture(4, 4, static_cast<ZYNPixelImageFormat>(12)));
+    refused.emplace_back("format past the last", new ZYNVizVolumeTexture(4, 4, static_cast<ZYNPixelImageFormat>(ZYNPixelImageFormatCount + 3)));
     refused.emplace_back("mip-mapped, no level", new ZYNVizTextureWithMipMap(4, 4, ZYNPixelImageFormat::RGB));
     refused.emplace_back("volume, no slice", new ZYNVizVolumeTexture(4, 4, ZYNPixelImageFormat::RGB));
     refused.emplace_back("mip-mapped volume, no slice",

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -192,5 +194,104 @@ TEST(DDSPeers, NVIDIATextureToolsReadOurFiles) {
             }
             std::remove(path.c_str());
         }
+    }
+}
+
+namespace {
+
+// A picture with smooth and sharp parts, encoded into block format from RGBA.
+Ref<ZYNTexturePixelImage> EncodedPicture(F format, int w, int h) {
+    Ref<ZYNTexturePixelImage> texture(new ZYNTexturePixelImage(w, h, F::RGBA));
+    unsigned char* pixels = texture->GetPixelsToModify();
+    for (int i = 0; i < w * h; ++i) {
+        pixels[4 * i] = static_cast<unsigned char>(i * 13);
+        pixels[4 * i + 1] = static_cast<unsigned char>(255 - i * 5);
+        pixels[4 * i + 2] = static_cast<unsigned char>(i % 7 * 30);
+        pixels[4 * i + 3] = static_cast<unsigned char>(i % 3 == 0 ? 255 : 128 + i);
+    }
+    EXPECT_EQ(static_cast<ZYNPixelImage*>(texture.get())->ChangeFormat(format), 0);
+    return texture;
+}
+
+}  // namespace
+
+// Pillow decodes the new block formats it knows to our pixels: BC7 exactly;
+// BC4 and BC5 (red and green, blue 0) within 1, as Pillow cuts the values
+// between the end points down where the format's definition rounds them.
+TEST(DDSPeers, PillowDecodesTheNewBlockFormatsAsWeDo) {
+    const std::string python = "/usr/bin/python3";
+    if (RunPeer(python, "-c 'import PIL.DdsImagePlugin'").status != 0)
+        GTEST_SKIP() << "Pillow is not installed for /usr/bin/python3 (apt-get install python3-pil)";
+    const struct {
+        const char* name;
+        F format;
+        F decoded;
+        int bytesPerPixel;
+        int tolerance;
+    } cases[] = {
+        {"bc7", F::BC7, F::RGBA, 4, 0},
+        {"bc5", F::BC5, F::RGB, 3, 1},
+        {"bc4", F::BC4, F::L, 1, 1},
+    };
+    const std::string script =
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n"
+        "sys.stdout.write(im.mode + ' ' + im.tobytes().hex())\n";
+    for (const auto& c : cases) {
+        Ref<ZYNTexturePixelImage> texture = EncodedPicture(c.format, 8, 8);
+        const std::string path = ddstest::ScratchPath(std::string("pillow_new_") + c.name + ".dds");
+        ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), S_OK);
+        const peertest::PeerOutcome outcome = RunPeer(python, "-c " + Quoted(script) + " " + Quoted(path));
+        std::remove(path.c_str());
+        if (outcome.status != 0) {
+            ADD_FAILURE() << c.name << ": " << outcome.output;
+            continue;
+        }
+        Ref<ZYNPixelImage> ours(static_cast<ZYNPixelImage*>(texture.get())->Duplicate(c.decoded));
+        ASSERT_TRUE(ours);
+        const std::string hex = outcome.output.substr(outcome.output.find(' ') + 1);
+        const Bytes expected = TopRowFirst(ours.get(), c.bytesPerPixel);
+        ASSERT_EQ(hex.size(), 2 * expected.size()) << c.name << ": " << outcome.output;
+        int worst = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const int theirs = std::stoi(hex.substr(2 * i, 2), nullptr, 16);
+            worst = std::max(worst, std::abs(theirs - static_cast<int>(expected[i])));
+        }
+        EXPECT_LE(worst, c.tolerance) << c.name << ": " << outcome.output;
+    }
+}
+
+// NVIDIA Texture Tools: nvdecompress decodes our ATI1 and ATI2 files, and
+// nvddsinfo takes every file we write with a DX10 header and shows its DXGI
+// format (by number: it names neither BC6H nor BC7).
+TEST(DDSPeers, NVIDIATextureToolsReadTheNewFormats) {
+    const std::string info = FindProgram("nvddsinfo");
+    const std::string decompress = FindProgram("nvdecompress");
+    if (info.empty() || decompress.empty())
+        GTEST_SKIP() << "nvddsinfo and nvdecompress are not installed (apt-get install libnvtt-bin)";
+    for (F format : {F::BC4, F::BC5}) {
+        Ref<ZYNTexturePixelImage> texture = EncodedPicture(format, 8, 8);
+        const std::string stem = ddstest::ScratchPath("nvtt_new_" + std::to_string(static_cast<int>(format)));
+        ASSERT_EQ(SaveTextureIntoDDSFile((stem + ".dds").c_str(), texture.get()), S_OK);
+        const peertest::PeerOutcome decoded = RunPeer(decompress, Quoted(stem + ".dds"));
+        EXPECT_EQ(decoded.status, 0) << decoded.output;
+        EXPECT_EQ(::access((stem + ".tga").c_str(), R_OK), 0) << decoded.output;
+        std::remove((stem + ".tga").c_str());
+        std::remove((stem + ".dds").c_str());
+    }
+    for (F format : {F::BC4S, F::BC5S, F::BC6H, F::BC6HS, F::BC7, F::RG, F::L16, F::RGBA16, F::RGBA16F, F::RGBA32F,
+                     F::R16F, F::R32F}) {
+        Ref<ZYNTexturePixelImage> texture = MakeTexture({Kind::MipMapped, format, 8, 8, 4, 0});
+        const std::string path = ddstest::ScratchPath("nvtt_new_" + std::to_string(static_cast<int>(format)) + ".dds");
+        ASSERT_EQ(SaveTextureIntoDDSFile(path.c_str(), texture.get()), S_OK);
+        const Bytes bytes = FileContents(path);
+        ASSERT_GT(bytes.size(), 148u);
+        EXPECT_EQ(ReadUInt32(bytes.data(), 84), DDSMakeFourCC('D', 'X', '1', '0'));
+        const std::uint32_t dxgi = ReadUInt32(bytes.data(), 128);
+        EXPECT_EQ(dxgi, static_cast<std::uint32_t>(FindDDSFormatForLibrary(format)->dxgi));
+        const peertest::PeerOutcome shown = RunPeer(info, Quoted(path));
+        EXPECT_EQ(shown.status, 0) << dxgi << ": " << shown.output;
+        EXPECT_NE(shown.output.find("DXGI Format: " + std::to_string(dxgi) + " "), std::string::npos)
+            << dxgi << ": " << shown.output;
+        std::remove(path.c_str());
     }
 }

@@ -67,7 +67,8 @@ Shape Describe(ZYNTexturePixelImage* texture) {
 // The pixels the reader must give for an image: the same bytes, except that
 // block data in the library's row order comes back in DDS order.
 Bytes ExpectedPixels(const ZYNPixelImage* image) {
-    if (!IsBlock(image->GetFormat()) || image->GetDXTnLineProgression() != ZYNLineProgression::Library)
+    if (!IsBlock(image->GetFormat()) || image->GetDXTnLineProgression() != ZYNLineProgression::Library ||
+        IsUnflippableBlock(image->GetFormat()))
         return PixelBytes(image);
     Ref<ZYNPixelImage> flipped(const_cast<ZYNPixelImage*>(image)->Duplicate());
     if (!flipped || flipped->InvertLineProgression() != 0) return {};
@@ -116,6 +117,10 @@ std::vector<RoundTripCase> AllCases() {
     const std::pair<F, const char*> formats[] = {
         {F::L, "L"},       {F::LA, "LA"},       {F::RGB, "RGB"},   {F::RGBA, "RGBA"},
         {F::DXT1, "DXT1"}, {F::DXT1A, "DXT1A"}, {F::DXT3, "DXT3"}, {F::DXT5, "DXT5"},
+        {F::BC4, "BC4"},   {F::BC4S, "BC4S"},   {F::BC5, "BC5"},   {F::BC5S, "BC5S"},
+        {F::BC6H, "BC6H"}, {F::BC6HS, "BC6HS"}, {F::BC7, "BC7"},   {F::RG, "RG"},
+        {F::L16, "L16"},   {F::RGBA16, "RGBA16"}, {F::RGBA16F, "RGBA16F"}, {F::RGBA32F, "RGBA32F"},
+        {F::R16F, "R16F"}, {F::R32F, "R32F"},
     };
     const std::pair<int, int> sizes[] = {{1, 1}, {5, 3}, {13, 6}, {8, 8}};
     std::vector<RoundTripCase> cases;

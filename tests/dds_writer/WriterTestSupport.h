@@ -42,8 +42,16 @@ inline std::uint32_t ReadUInt32(const unsigned char* bytes, std::size_t offset) 
 }
 
 inline bool IsBlock(ZYNPixelImageFormat format) {
-    return format == ZYNPixelImageFormat::DXT1 || format == ZYNPixelImageFormat::DXT1A ||
-           format == ZYNPixelImageFormat::DXT3 || format == ZYNPixelImageFormat::DXT5;
+    using F = ZYNPixelImageFormat;
+    return format == F::DXT1 || format == F::DXT1A || format == F::DXT3 || format == F::DXT5 || format == F::BC4 ||
+           format == F::BC4S || format == F::BC5 || format == F::BC5S || format == F::BC6H || format == F::BC6HS ||
+           format == F::BC7;
+}
+
+// Blocks kept in DDS order whatever the line progression says.
+inline bool IsUnflippableBlock(ZYNPixelImageFormat format) {
+    using F = ZYNPixelImageFormat;
+    return format == F::BC6H || format == F::BC6HS || format == F::BC7;
 }
 
 // Fills every pixel byte: byte i of an image seeded s holds s * 31 + i * 7,

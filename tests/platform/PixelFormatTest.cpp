@@ -498,7 +498,7 @@ TEST(BlockEncode, BlockToBlockAndFromEveryPlainFormat) {
 }
 
 TEST(BlockFlip, InvertFlipsThePictureAndIsItsOwnInverse) {
-    for (F format : {F::DXT1, F::DXT3, F::DXT5}) {
+    for (F format : {F::DXT1, F::DXT3, F::DXT5, F::BC4, F::BC4S, F::BC5, F::BC5S}) {
         // Height a multiple of 4: the decoded picture turns upside down.
         Bytes blocks = RandomBytes(ZYNPixelImage::ComputePixelBufferSize(12, 8, format), 77);
         ZYNPixelImage* image = MakeImage(12, 8, format, blocks);

@@ -46,6 +46,37 @@ TEST(Flatten, ADXT5TextureGivesItsDecodedFirstLevel) {
     EXPECT_EQ(RefCount(flat.get()), 1u);
 }
 
+// Each new block format flattens to the plain format it decodes to; the
+// plain new formats are copied as they are.
+TEST(Flatten, TheNewFormatsGiveTheirDecodedForm) {
+    const struct {
+        Format format;
+        Format flat;
+    } cases[] = {{Format::BC4, Format::L},       {Format::BC4S, Format::L},      {Format::BC5, Format::RG},
+                 {Format::BC5S, Format::RG},     {Format::BC6H, Format::RGBA16F}, {Format::BC6HS, Format::RGBA16F},
+                 {Format::BC7, Format::RGBA},    {Format::RG, Format::RG},       {Format::L16, Format::L16},
+                 {Format::RGBA16, Format::RGBA16}, {Format::RGBA32F, Format::RGBA32F}, {Format::R16F, Format::R16F}};
+    for (const auto& c : cases) {
+        Held<ZYNPixelImage> solid(SolidRGBA(8, 4));
+        Held<ZYNVizMipMapPixelImage> level(new ZYNVizMipMapPixelImage(*solid));
+        ASSERT_EQ(level->ChangeFormat(c.format), 0) << static_cast<int>(c.format);
+        Held<ZYNVizTextureWithMipMap> texture(new ZYNVizTextureWithMipMap(8, 4, c.format));
+        texture->AddMipMap(level.get());
+        Held<ZYNPixelImage> flat(CreateSimpleTextureFromComplexOne(texture.get()));
+        ASSERT_TRUE(flat) << static_cast<int>(c.format);
+        EXPECT_EQ(flat->GetFormat(), c.flat) << static_cast<int>(c.format);
+        // Back in RGBA the solid colour is near what went in (BC4 and L16
+        // keep its luminance, RG and BC5 red and green).
+        Held<ZYNPixelImage> rgba(flat->Duplicate(Format::RGBA));
+        ASSERT_TRUE(rgba);
+        const unsigned char* p = rgba->GetPixelsToRead();
+        const bool gray = c.flat == Format::L || c.flat == Format::L16 || c.flat == Format::R16F;
+        const bool rg = c.flat == Format::RG;
+        EXPECT_NEAR(p[0], gray ? 105 : 255, 2) << static_cast<int>(c.format);
+        EXPECT_NEAR(p[2], gray ? 105 : rg ? 0 : 255, 2) << static_cast<int>(c.format);
+    }
+}
+
 TEST(Flatten, ADXT1VolumeGivesAnRGBCopyOfItsFirstSlice) {
     Held<ZYNPixelImage> solid(SolidRGBA(4, 4));
     Held<ZYNVizVolumeTexture> volume(new ZYNVizVolumeTexture(4, 4, Format::DXT1));
@@ -146,7 +177,7 @@ TEST(Flatten, PlainTexturesAndOtherImages) {
 
     Held<ZYNTexturePixelImage> other(new ZYNTexturePixelImage(2, 2, Format::Other));
     EXPECT_EQ(CreateSimpleTextureFromComplexOne(other.get()), nullptr);
-    Held<ZYNTexturePixelImage> outOfRange(new ZYNTexturePixelImage(2, 2, static_cast<Format>(12)));
+    Held<ZYNTexturePixelImage> outOfRange(new ZYNTexturePixelImage(2, 2, static_cast<Format>(ZYNPixelImageFormatCount + 3)));
     EXPECT_EQ(CreateSimpleTextureFromComplexOne(outOfRange.get()), nullptr);
 
     // Not a texture at all, whatever the declared parameter type says.

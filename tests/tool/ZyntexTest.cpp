@@ -1527,3 +1527,51 @@ for name, mode, options in cases:
         EXPECT_EQ(std::string(samples.begin(), samples.end()), theirs) << name;
     }
 }
+
+// Every new format through convert, info, check and extract: 16-bit
+// surfaces extract as 16-bit PNG, float surfaces as 8-bit PNG with a note.
+TEST_F(Zyntex, TheNewFormatsConvertShowAndExtract) {
+    const std::string png = Path("new.png");
+    MakePNG(png, 9, 6, ZYNPixelImageFormat::RGBA, Gradient);
+    const struct {
+        const char* asked;
+        const char* stored;
+        int pngDepth;     // bit depth of the extracted PNG
+        const char* note;  // what extract says on standard error, or ""
+    } cases[] = {
+        {"BC4", "BC4", 8, ""},           {"BC4_SNORM", "BC4S", 8, ""},   {"BC5", "BC5", 8, ""},
+        {"BC5S", "BC5S", 8, ""},         {"BC6H", "BC6H", 8, "clamped"}, {"BC6HS", "BC6HS", 8, "clamped"},
+        {"BC7", "BC7", 8, ""},           {"BC7_SRGB", "BC7", 8, ""},     {"RG", "RG", 8, ""},
+        {"L16", "L16", 16, "16-bit"},    {"RGBA16", "RGBA16", 16, "16-bit"},
+        {"RGBA16F", "RGBA16F", 8, "clamped"}, {"RGBA32F", "RGBA32F", 8, "clamped"},
+        {"R16F", "R16F", 8, "clamped"},  {"R32F", "R32F", 8, "clamped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const std::string dds = Path(std::string("new_") + c.asked + ".dds");
+        const Outcome run = Tool({"convert", png, "-o", dds, "--format", c.asked});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ParseJson(Tool({"info", "--json", dds}).out)[0]["format"].String(), c.stored);
+        EXPECT_EQ(Tool({"check", dds}).status, 0);
+        const std::string folder = Path(std::string("x_") + c.asked);
+        const Outcome extracted = Tool({"extract", dds, "-o", folder});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        if (*c.note) {
+            EXPECT_NE(extracted.err.find(c.note), std::string::npos) << extracted.err;
+        } else {
+            EXPECT_EQ(extracted.err, "");
+        }
+        const std::string level = folder + "/new_" + std::string(c.asked) + "_level00.png";
+        std::FILE* file = std::fopen(level.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << level << " " << extracted.out;
+        unsigned char header[26] = {};
+        EXPECT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
+        std::fclose(file);
+        EXPECT_EQ(header[24], c.pngDepth);
+        // Preview states how it shows HDR values.
+        const Outcome preview = Tool({"preview", dds, "-o", Path(std::string("p_") + c.asked + ".png")});
+        ASSERT_EQ(preview.status, 0) << preview.err;
+        EXPECT_EQ(preview.err.find("exposure") != std::string::npos, std::string(c.note) == "clamped") << preview.err;
+    }
+    EXPECT_EQ(Tool({"convert", png, "-o", Path("bad.dds"), "--format", "BC4_SRGB"}).status, 2);
+}

@@ -31,7 +31,7 @@ struct ConvertOptions {
     BuildOptions build;
 };
 
-// A name ending in "_SRGB" (RGBA, DXT1, DXT3, DXT5, BC1 to BC3) marks the
+// A name ending in "_SRGB" (RGBA, DXT1, DXT3, DXT5, BC1 to BC3, BC7) marks the
 // pixels sRGB-encoded, which the DDS file then says with a DX10 header.
 bool ParseFormatOption(const Arguments& arguments, std::optional<ZYNPixelImageFormat>& format, bool& sRGB) {
     const auto value = arguments.Value("format");
@@ -42,12 +42,16 @@ bool ParseFormatOption(const Arguments& arguments, std::optional<ZYNPixelImageFo
     if (sRGB) name.resize(name.size() - suffix.size());
     ZYNPixelImageFormat parsed;
     if (!ParseFormat(name, parsed)) {
-        UsageError("--format wants L, LA, RGB, RGBA, DXT1 (BC1), DXT1A (BC1A), DXT3 (BC2) or DXT5 (BC3) (RGBA and "
-                   "the block formats also with _SRGB), not '" + *value + "'");
+        UsageError("--format wants L, LA, RGB, RGBA, RG, L16, RGBA16, RGBA16F, RGBA32F, R16F, R32F, DXT1 (BC1), "
+                   "DXT1A (BC1A), DXT3 (BC2), DXT5 (BC3), BC4, BC4S, BC5, BC5S, BC6H, BC6HS or BC7 (RGBA, the DXT "
+                   "formats and BC7 also with _SRGB), not '" + *value + "'");
         return false;
     }
-    if (sRGB && !(parsed == ZYNPixelImageFormat::RGBA || IsBlockFormat(parsed))) {
-        UsageError("--format " + *value + ": only RGBA and the block formats have an sRGB form");
+    const bool hasSRGBForm = parsed == ZYNPixelImageFormat::RGBA || parsed == ZYNPixelImageFormat::DXT1 ||
+                             parsed == ZYNPixelImageFormat::DXT1A || parsed == ZYNPixelImageFormat::DXT3 ||
+                             parsed == ZYNPixelImageFormat::DXT5 || parsed == ZYNPixelImageFormat::BC7;
+    if (sRGB && !hasSRGBForm) {
+        UsageError("--format " + *value + ": only RGBA, the DXT formats and BC7 have an sRGB form");
         return false;
     }
     format = parsed;

@@ -87,6 +87,12 @@ JobResult ExtractOne(const std::string& input, const std::string& folder) {
     }
     JobResult result;
     result.output = written.Keep();
+    // A PNG holds no float samples: say what the files hold instead.
+    if (IsFloatFormat(texture->GetFormat()))
+        result.note = input + ": " + FormatName(texture->GetFormat()) +
+                      " surfaces written as 8-bit PNG, clamped to 0..1 (no exposure applied)";
+    else if (texture->GetFormat() == ZYNPixelImageFormat::L16 || texture->GetFormat() == ZYNPixelImageFormat::RGBA16)
+        result.note = input + ": " + FormatName(texture->GetFormat()) + " surfaces written as 16-bit PNG";
     return result;
 }
 
@@ -141,10 +147,12 @@ JobResult FramesOne(const std::string& input, const std::string& folder) {
 JobResult PreviewOne(const std::string& input, const std::string& output, const PreviewOptions& options) {
     std::string error;
     Ref<ZYNPixelImage> canvas;
+    bool floats = false;
     switch (KindOfPath(input)) {
         case FileKind::DDS: {
             Ref<ZYNTexturePixelImage> texture;
             if (!LoadDDS(input, texture, error)) return JobResult::Failure(error);
+            floats = IsFloatFormat(texture->GetFormat());
             if (!PreviewTexture(DescribeTexture(texture.Get()), options, canvas, error))
                 return JobResult::Failure(input + ": " + error);
             break;
@@ -172,6 +180,7 @@ JobResult PreviewOne(const std::string& input, const std::string& output, const 
     if (!SavePNG(canvas.Get(), output, error)) return JobResult::Failure(error);
     JobResult result;
     result.output = output + "\n";
+    if (floats) result.note = input + ": HDR values shown at exposure 1 (unscaled), clamped to 0..1";
     return result;
 }
 

@@ -8,16 +8,22 @@
 namespace zyntex {
 
 const char* FormatName(ZYNPixelImageFormat format);
-// The names of --format: L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5, and
-// BC1, BC1A, BC2, BC3 for the block formats, in any case.
+// The names of --format: L, LA, RGB, RGBA, DXT1, DXT1A, DXT3, DXT5, BC4,
+// BC4S, BC5, BC5S, BC6H, BC6HS, BC7, RG, L16, RGBA16, RGBA16F, RGBA32F,
+// R16F, R32F; BC1, BC1A, BC2, BC3 for the DXT formats and BC4_SNORM,
+// BC5_SNORM, BC6H_UF16, BC6H_SF16 for the signed and HDR ones, in any case.
 bool ParseFormat(const std::string& text, ZYNPixelImageFormat& format);
 
 bool IsBlockFormat(ZYNPixelImageFormat format);
-// Formats a PNG file holds.
+// Formats a PNG file holds (L16 and RGBA16 at 16 bits a sample).
 bool IsPNGFormat(ZYNPixelImageFormat format);
+// Formats of floating-point samples (BC6H decodes to half floats).
+bool IsFloatFormat(ZYNPixelImageFormat format);
 bool HasAlpha(ZYNPixelImageFormat format);
 // The uncompressed format that carries a format's pixels for filtering and
-// for PNG: DXT1 as RGB, the alpha block formats as RGBA, BW as L.
+// for PNG, always of 8 bits a sample: DXT1, BC5 and RG as RGB, the other
+// colour formats (16-bit, float, BC6H and BC7 among them) as RGBA, the
+// one-channel ones and BW as L.
 ZYNPixelImageFormat CarrierFormat(ZYNPixelImageFormat format);
 // The smallest of L, LA, RGB, RGBA that holds pictures of both formats.
 ZYNPixelImageFormat CombineFormats(ZYNPixelImageFormat a, ZYNPixelImageFormat b);

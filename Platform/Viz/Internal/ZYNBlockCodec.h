@@ -15,8 +15,13 @@
 // order into the other is therefore exact for every height.
 namespace ZYNBlocks {
 
-// 8 for DXT1 and DXT1A, 16 for DXT3 and DXT5, 0 otherwise.
+// Bytes of a block: 8 for DXT1, DXT1A, BC4 and BC4S, 16 for the others, 0
+// for a format that is not a block format.
 int BlockBytes(ZYNPixelImageFormat format);
+// Whether the rows of the blocks can be reordered bit for bit: the DXT
+// formats, BC4 and BC5. BC6H and BC7 blocks cannot (their partitions and
+// anchor texels are not symmetric), so they are kept in DDS order.
+bool CanFlipBlocks(ZYNPixelImageFormat format);
 // Bytes of all the blocks of a width x height picture (unchecked sizes).
 std::size_t ImageBytes(int width, int height, ZYNPixelImageFormat format);
 
@@ -26,7 +31,22 @@ std::size_t ImageBytes(int width, int height, ZYNPixelImageFormat format);
 void Decode(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height,
             ZYNLineProgression progression, std::uint8_t* pixels, int channels);
 
-// Encoding is in ZYNBlockEncoder.h.
+// Decodes every block into the plain format the format table names for it
+// (DXT1: RGB; DXT1A, DXT3, DXT5, BC7: RGBA; BC4: L; BC5: RG; BC6H:
+// RGBA16F with alpha 1.0), rows bottom first. Blocks of a format that
+// cannot be flipped are read in DDS order whatever the line progression.
+// False when memory for a reordered copy runs short.
+bool DecodeToPlain(const std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height,
+                   ZYNLineProgression progression, std::uint8_t* pixels);
+
+// Encodes plain pixels, rows bottom first, of the format the encoder of the
+// block format reads (RGBA for DXT and BC7, L for BC4, RG for BC5, RGBA16F
+// for BC6H) into blocks in DDS order. False for any other format or when
+// memory runs short. The DXT encoder is in ZYNBlockEncoder.h.
+bool EncodeFromPlain(const std::uint8_t* pixels, int width, int height, ZYNPixelImageFormat format,
+                     ZYNBlockEncoding encoding, int threads, std::uint8_t* blocks);
+// The plain format EncodeFromPlain reads for a block format.
+ZYNPixelImageFormat EncoderInputFormat(ZYNPixelImageFormat format);
 
 // Turns the padded block grid upside down in place (DDS order <-> Library order).
 void FlipGrid(std::uint8_t* blocks, ZYNPixelImageFormat format, int width, int height);

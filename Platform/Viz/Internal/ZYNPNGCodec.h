@@ -36,7 +36,8 @@ const char* FailureReason(Failure failure);
 // rounded.
 bool Decode(const std::uint8_t* bytes, std::size_t size, Decoded& picture, Failure* failure = nullptr);
 
-// Writes L, LA, RGB or RGBA pixels (bottom row first) as a PNG file.
+// Writes L, LA, RGB or RGBA pixels (bottom row first) as a PNG file of 8
+// bits a sample, or L16 and RGBA16 pixels as one of 16 bits a sample.
 bool WriteFile(const char* path, const std::uint8_t* pixels, int width, int height, ZYNPixelImageFormat format);
 
 }  // namespace ZYNPNG

@@ -10,11 +10,79 @@
 // library; every function works on packed rows and trusts its caller for sizes.
 namespace ZYNPixels {
 
-// 1 to 4 for L, LA, RGB, RGBA; 0 for every other value.
+// How samples of a plain format are stored.
+enum class SampleKind : std::uint8_t { None, Bit, Byte, Short, Half, Float };
+
+// The facts of one pixel format: the one table every helper reads.
+struct FormatTraits {
+    ZYNPixelImageFormat format;
+    // Bytes a pixel (plain formats but BW) or a 4x4 block (block formats).
+    std::uint8_t bytes;
+    // Channels a pixel holds (decoded, for block formats).
+    std::uint8_t channels;
+    bool block;
+    // The plain format a block decodes to (the format itself when plain).
+    ZYNPixelImageFormat decoded;
+    SampleKind sample;
+    // Luminance formats: one channel (and alpha) of gray.
+    bool gray;
+    bool hasAlpha;
+};
+
+using F = ZYNPixelImageFormat;
+using K = SampleKind;
+inline constexpr FormatTraits kFormatTraits[ZYNPixelImageFormatCount] = {
+    {F::L, 1, 1, false, F::L, K::Byte, true, false},
+    {F::LA, 2, 2, false, F::LA, K::Byte, true, true},
+    {F::RGB, 3, 3, false, F::RGB, K::Byte, false, false},
+    {F::RGBA, 4, 4, false, F::RGBA, K::Byte, false, true},
+    {F::BW, 0, 1, false, F::BW, K::Bit, true, false},
+    {F::Other, 0, 0, false, F::Other, K::None, false, false},
+    {F::DXT1, 8, 3, true, F::RGB, K::None, false, false},
+    {F::DXT1A, 8, 4, true, F::RGBA, K::None, false, true},
+    {F::DXT3, 16, 4, true, F::RGBA, K::None, false, true},
+    {F::DXT5, 16, 4, true, F::RGBA, K::None, false, true},
+    {F::BC4, 8, 1, true, F::L, K::None, true, false},
+    {F::BC4S, 8, 1, true, F::L, K::None, true, false},
+    {F::BC5, 16, 2, true, F::RG, K::None, false, false},
+    {F::BC5S, 16, 2, true, F::RG, K::None, false, false},
+    {F::BC6H, 16, 4, true, F::RGBA16F, K::None, false, false},
+    {F::BC6HS, 16, 4, true, F::RGBA16F, K::None, false, false},
+    {F::BC7, 16, 4, true, F::RGBA, K::None, false, true},
+    {F::RG, 2, 2, false, F::RG, K::Byte, false, false},
+    {F::L16, 2, 1, false, F::L16, K::Short, true, false},
+    {F::RGBA16, 8, 4, false, F::RGBA16, K::Short, false, true},
+    {F::RGBA16F, 8, 4, false, F::RGBA16F, K::Half, false, true},
+    {F::RGBA32F, 16, 4, false, F::RGBA32F, K::Float, false, true},
+    {F::R16F, 2, 1, false, F::R16F, K::Half, true, false},
+    {F::R32F, 4, 1, false, F::R32F, K::Float, true, false},
+};
+
+constexpr bool TableCoversEveryFormat() {
+    for (int i = 0; i < ZYNPixelImageFormatCount; ++i)
+        if (static_cast<int>(kFormatTraits[i].format) != i) return false;
+    return true;
+}
+static_assert(TableCoversEveryFormat(), "one row a format, in the order of the values");
+static_assert(static_cast<int>(ZYNPixelImageFormat::R32F) + 1 == ZYNPixelImageFormatCount,
+              "a new format needs its row");
+
+// The row of a format, or null for a value that names none.
+inline const FormatTraits* Traits(ZYNPixelImageFormat format) {
+    int value = static_cast<int>(format);
+    return value >= 0 && value < ZYNPixelImageFormatCount ? &kFormatTraits[value] : nullptr;
+}
+inline bool IsKnownFormat(ZYNPixelImageFormat format) { return Traits(format) != nullptr; }
+
+// Channels of a plain format but BW (1 to 4); 0 for every other value.
 int Channels(ZYNPixelImageFormat format);
+// Bytes of one pixel of a plain format but BW; 0 for every other value.
+int PixelBytes(ZYNPixelImageFormat format);
 bool IsBlockFormat(ZYNPixelImageFormat format);
-// L, LA, RGB, RGBA or BW.
+// Formats stored pixel by pixel: the byte, 16-bit and float ones and BW.
 bool IsPlainFormat(ZYNPixelImageFormat format);
+// L, LA, RGB, RGBA and BW: the formats of 8 bits (or 1) a sample.
+bool IsByteFormat(ZYNPixelImageFormat format);
 // Bytes of one packed row; 0 for block formats and Other.
 std::size_t RowBytes(int width, ZYNPixelImageFormat format);
 
@@ -23,11 +91,22 @@ inline std::uint8_t Luminance(unsigned r, unsigned g, unsigned b) {
     return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b + 500u) / 1000u);
 }
 
-// Converts rows of width pixels between two plain formats in one pass. With
+// Converts rows of width pixels between two plain formats in one pass.
+// Between the byte formats as before; with a 16-bit or float side every
+// sample goes through a double in 0..1 (floats unclamped): 8 to 16 bits is
+// v x 257, 16 to 8 bits round(v / 257), halves and floats exact, float to
+// fixed clamped to 0..1 (NaN as 0) and rounded, float to half rounded to
+// nearest even. RG is colour (red, green, blue 0); a gray target takes the
+// gray of a gray source, the red of RG, the Rec. 601 luminance of colour. With
 // flip, source row i lands in destination row rows-1-i. Source and
 // destination must not overlap.
 void ConvertRows(const std::uint8_t* source, ZYNPixelImageFormat sourceFormat, std::uint8_t* destination,
                  ZYNPixelImageFormat destinationFormat, int width, int rows, bool flip);
+
+// IEEE 754 binary16 to and from float: exact one way, rounded to nearest
+// even the other (overflow to infinity, NaN kept a NaN).
+float HalfToFloat(std::uint16_t half);
+std::uint16_t FloatToHalf(float value);
 
 // Reverses the order of rows of rowBytes bytes in place.
 void FlipRows(std::uint8_t* pixels, std::size_t rowBytes, int rows);
