@@ -5,7 +5,8 @@
 #include "ZYNTexturePixelImage.h"
 #include "ZYNVizExport.h"
 
-// A texture that plays a sequence of texture frames.
+// A texture that plays a sequence of texture frames. The frames hold the
+// pixels; the texture itself has the frames' size and format but no pixels.
 class ZYN_VIZ_API ZYNVizAnimatedTexture : public ZYNTexturePixelImage {
 public:
     ZYNVizAnimatedTexture(int width, int height, ZYNPixelImageFormat format);

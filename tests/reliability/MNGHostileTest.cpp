@@ -243,6 +243,27 @@ TEST(MNGFrames, EnormousFramesFromTinyFiles) {
     }
 }
 
+// Found by the MNG fuzz target: the animated texture was made with a black
+// buffer of the MHDR's size of its own, 512 MiB for a file of some dozen
+// bytes, though only its frames hold pixels.
+TEST(MNGFrames, AnimatedTextureReservesNothingOfItsOwn) {
+    const Bytes file = MNGTestData().MHDR(4, 134217732).MEND().ToBytes();
+    const hostile::IsolatedRun run = hostile::RunIsolated([&file] {
+        const std::string path = mngtest::ScratchPath("hostile-animated.mng");
+        if (!mngtest::WriteBytes(path, file)) return 3;
+        const std::size_t before = hostile::PeakVirtualBytes();
+        HeldAnimatedTexture texture(CreateAnimatedTextureFromMNGFile(ZYNUnicodeString(path.c_str())));
+        const std::size_t grown = hostile::PeakVirtualBytes() - before;
+        std::remove(path.c_str());
+        if (!texture || texture->GetFramesCount() != 0) return 1;
+        return grown > (std::size_t{64} << 20) ? 2 : 0;
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.status, 3) << "the file could not be written";
+    EXPECT_NE(run.status, 1) << "the animated texture did not load, or not empty";
+    EXPECT_NE(run.status, 2) << "the animated texture reserved more than 64 MiB";
+}
+
 // As many one-pixel layers as 64 KiB can hold, each padded to a large frame.
 TEST(MNGFrames, FrameCountBoundedByMemoryNotByTheFile) {
     HeldImage tiny = SolidLayer(1, 1, F::RGB);
