@@ -237,8 +237,12 @@ int ZYNMNGFrameComposer::NoMemory(const char* format) {
 }
 
 int ZYNMNGFrameComposer::CheckFrameBudget(ZYNPixelImageFormat format) {
-    const std::uint64_t bytes = FrameBytes(m_frameWidth, m_frameHeight, format) + ZYNMNGFrameOverheadBytes;
-    if (m_frameBytes + bytes <= m_frameBudget) return 1;
+    const std::uint64_t frame = FrameBytes(m_frameWidth, m_frameHeight, format);
+    // No size for a frame of both sides set: larger than any image may be,
+    // so past every budget (an RGB background of it may still be possible).
+    const bool tooLarge = frame == 0 && m_frameWidth != 0 && m_frameHeight != 0;
+    const std::uint64_t bytes = frame + ZYNMNGFrameOverheadBytes;
+    if (!tooLarge && m_frameBytes + bytes <= m_frameBudget) return 1;
     std::snprintf(m_stopReason, sizeof m_stopReason,
                   "the next frame would take the animation past its frame budget of %llu bytes, after %u frames "
                   "(ZYNSetMNGFrameBudget sets a larger one)",

@@ -243,25 +243,41 @@ TEST(MNGFrames, EnormousFramesFromTinyFiles) {
     }
 }
 
-// Found by the MNG fuzz target: the animated texture was made with a black
-// buffer of the MHDR's size of its own, 512 MiB for a file of some dozen
-// bytes, though only its frames hold pixels.
-TEST(MNGFrames, AnimatedTextureReservesNothingOfItsOwn) {
-    const Bytes file = MNGTestData().MHDR(4, 134217732).MEND().ToBytes();
-    const hostile::IsolatedRun run = hostile::RunIsolated([&file] {
-        const std::string path = mngtest::ScratchPath("hostile-animated.mng");
-        if (!mngtest::WriteBytes(path, file)) return 3;
-        const std::size_t before = hostile::PeakVirtualBytes();
-        HeldAnimatedTexture texture(CreateAnimatedTextureFromMNGFile(ZYNUnicodeString(path.c_str())));
-        const std::size_t grown = hostile::PeakVirtualBytes() - before;
-        std::remove(path.c_str());
-        if (!texture || texture->GetFramesCount() != 0) return 1;
-        return grown > (std::size_t{64} << 20) ? 2 : 0;
-    });
-    ASSERT_TRUE(run.exited);
-    EXPECT_NE(run.status, 3) << "the file could not be written";
-    EXPECT_NE(run.status, 1) << "the animated texture did not load, or not empty";
-    EXPECT_NE(run.status, 2) << "the animated texture reserved more than 64 MiB";
+// Found by the MNG fuzz target, from files of a few dozen bytes asking for
+// frames of 4 x 134217732 pixels: the animated texture was made with a black
+// buffer of that size of its own, though only its frames hold pixels; and a
+// frame whose composed RGBA size no image can hold passed the budget, so
+// its 1.6 GB RGB background was made and filled.
+TEST(MNGFrames, FramesPastAnyImageReserveNothing) {
+    HeldImage la = SolidLayer(2, 3, F::LA);
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"no frame", MNGTestData().MHDR(4, 134217732).MEND().ToBytes()},
+        {"an LA layer on a mandatory background",
+         MNGTestData().MHDR(4, 134217732, 30).BACK(200, 10, 300, 1).FRAM(3).Image(la.get()).MEND().ToBytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const hostile::IsolatedRun run = hostile::RunIsolated([&c] {
+            const std::string path = mngtest::ScratchPath("hostile-past-any-image.mng");
+            if (!mngtest::WriteBytes(path, c.file)) return 3;
+            const ZYNUnicodeString name(path.c_str());
+            const std::size_t before = hostile::PeakVirtualBytes();
+            HeldAnimation animation(CreateAnimationFromMNGFile(name));
+            HeldAnimatedTexture texture(CreateAnimatedTextureFromMNGFile(name));
+            const std::size_t grown = hostile::PeakVirtualBytes() - before;
+            std::remove(path.c_str());
+            if (!animation || !texture || animation->GetFramesCount() != 0 || texture->GetFramesCount() != 0) return 1;
+            return grown > (std::size_t{64} << 20) ? 2 : 0;
+        });
+        ASSERT_TRUE(run.exited);
+        EXPECT_NE(run.status, 3) << "the file could not be written";
+        EXPECT_NE(run.status, 1) << "the loads did not give empty results";
+        EXPECT_NE(run.status, 2) << "the loads reserved more than 64 MiB";
+    }
 }
 
 // As many one-pixel layers as 64 KiB can hold, each padded to a large frame.
