@@ -227,7 +227,7 @@ std::string FactsAsText(const FileFacts& facts) {
         line("file bytes", std::to_string(h.fileBytes));
         std::string bytes;
         for (unsigned int l = 0; l < h.levelCount && l < 32; ++l) bytes += (l ? " " : "") + std::to_string(h.levelBytes[l]);
-        line("level bytes", bytes);
+        line("in file", bytes);
     }
     return text;
 }
