@@ -167,7 +167,10 @@ unsigned char* TakeKeptBlock(std::size_t size) {
 // room for, freed otherwise.
 void ReleaseHeapBuffer(void* pixels) {
     if (reinterpret_cast<std::uintptr_t>(pixels) % kHugePage == 0) {
-        const std::size_t bytes = ::malloc_usable_size(pixels);
+        // Whole huge pages, as the block was asked for: an aligned block the C
+        // library maps may run up to a huge page past that, pages never
+        // touched, which neither the limit nor the fit should count.
+        const std::size_t bytes = AlignDown(::malloc_usable_size(pixels), kHugePage);
         Pool& pool = KeptBlocks();
         Evicted evicted;
         std::lock_guard<std::mutex> guard(pool.lock);
