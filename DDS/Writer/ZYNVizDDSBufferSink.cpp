@@ -42,7 +42,10 @@ int ZYNVizDDSBufferSink::Reserve(std::size_t total) {
     if (total > MaxBytes) return 0;
     if (total <= m_capacity) return 1;
     // A fresh block with huge-page advice costs one page fault per 2 MiB
-    // where a grown malloc block costs one per 4 KiB.
+    // where a grown malloc block costs one per 4 KiB. It is the caller's and
+    // released with free(), so it must never be carved from a texture block
+    // the calling thread may have open.
+    ZYNPixelBlockScope heap(0);
     unsigned char* block = ZYNAllocatePixels(total);
     if (!block) return 0;
     if (m_size) std::memcpy(block, m_data, m_size);

@@ -68,6 +68,19 @@ TEST(DDSSave, BufferAndFileHoldTheSameBytes) {
     EXPECT_EQ(FileBytes(path), Bytes(buffer, buffer + size));
 }
 
+// The saved buffer is the caller's, released with free(), even when the
+// calling thread has a block of texture surfaces open.
+TEST(DDSSave, BufferComesFromTheHeapInsideABlockScope) {
+    auto texture = Ref<ZYNTexturePixelImage>(new ZYNTexturePixelImage(1024, 1024, ZYNPixelImageFormat::RGBA));
+    ZYNPixelBlockScope scope(std::size_t{64} << 20);
+    ASSERT_NE(scope.GetBlock(), nullptr);
+    unsigned char* buffer = nullptr;
+    int size = 0;
+    ASSERT_EQ(SaveTextureIntoDDSBuffer(texture.get(), &buffer, &size), S_OK);
+    EXPECT_EQ(size, 128 + 1024 * 1024 * 4);
+    std::free(buffer);
+}
+
 TEST(DDSSave, NullArgumentsFailWithoutTouchingTheOutputs) {
     unsigned char sentinel = 0;
     unsigned char* buffer = &sentinel;
