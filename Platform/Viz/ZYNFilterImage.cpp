@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Internal/ZYNPixelConversion.h"
 #include "ZYNPixelImage.h"
 #include "ZYNPixelMemory.h"
 #include "ZYNThreads.h"
@@ -168,20 +169,14 @@ int ThreadsFor(std::size_t texels, int requested) {
     return texels < kParallelMinimumTexels ? 1 : ZYNResolveThreadCount(requested);
 }
 
+// The formats the filter reads and writes: 8-bit luminance or colour, with
+// or without alpha last (RG has no alpha and 16-bit and float are wider).
 bool IsPlain(ZYNPixelImageFormat format) {
     return format == ZYNPixelImageFormat::L || format == ZYNPixelImageFormat::LA ||
            format == ZYNPixelImageFormat::RGB || format == ZYNPixelImageFormat::RGBA;
 }
 
-int ChannelsOf(ZYNPixelImageFormat format) {
-    switch (format) {
-        case ZYNPixelImageFormat::L: return 1;
-        case ZYNPixelImageFormat::LA: return 2;
-        case ZYNPixelImageFormat::RGB: return 3;
-        case ZYNPixelImageFormat::RGBA: return 4;
-        default: return 0;
-    }
-}
+int ChannelsOf(ZYNPixelImageFormat format) { return IsPlain(format) ? ZYNPixels::Channels(format) : 0; }
 
 }  // namespace
 
