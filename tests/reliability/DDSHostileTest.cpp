@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HostileDDSLoads.h"
 #include "HostileInput.h"
 #include "ReliabilitySamples.h"
 #include "TextureDescription.h"
@@ -22,33 +23,10 @@ using Bytes = std::vector<unsigned char>;
 using F = ZYNPixelImageFormat;
 using ddstest::DDSTestData;
 
-struct Releaser {
-    void operator()(ZYNBaseUnknown* object) const {
-        if (object != nullptr) object->Release();
-    }
-};
-using HeldTexture = std::unique_ptr<ZYNTexturePixelImage, Releaser>;
-
-// From an exact-size heap copy, so that a read past the end is an ASan error.
-HeldTexture LoadBuffer(const Bytes& bytes) {
-    Bytes copy(bytes);
-    return HeldTexture(
-        CreateTextureFromDDSBuffer(copy.empty() ? nullptr : copy.data(), static_cast<int>(copy.size()), 1));
-}
-
-HeldTexture LoadFile(const Bytes& bytes) {
-    const std::string path = ddstest::ScratchPath("hostile.dds");
-    EXPECT_TRUE(mngtest::WriteBytes(path, bytes));
-    HeldTexture texture(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1));
-    std::remove(path.c_str());
-    return texture;
-}
+using hostile::HeldTexture;
+using hostile::PutUInt32;
 
 Bytes Prefix(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + size); }
-
-void PutUInt32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
-}
 
 // A loaded texture holds at most 4 pixel bytes for each byte of the file:
 // the widest conversion turns an 8-bit pixel into RGBA.
@@ -62,8 +40,8 @@ void ExpectSizedByInput(const ZYNTexturePixelImage* texture, const Bytes& file) 
 // texture or both give none, and what they give is sized by the input.
 void ExpectContained(const Bytes& file) {
     hostile::Stopwatch watch;
-    HeldTexture fromBuffer = LoadBuffer(file);
-    HeldTexture fromFile = LoadFile(file);
+    HeldTexture fromBuffer = hostile::LoadDDSBuffer(file);
+    HeldTexture fromFile = hostile::LoadDDSFile(file);
     EXPECT_LT(watch.Seconds(), 2 * hostile::kSecondsPerLoadLimit);
     ExpectSizedByInput(fromBuffer.get(), file);
     ExpectSizedByInput(fromFile.get(), file);
@@ -79,12 +57,12 @@ void ExpectContained(const Bytes& file) {
 TEST(DDSTruncation, EveryCutOfEveryKindGivesNoTexture) {
     for (const auto& file : reliability::ValidDDSFiles()) {
         SCOPED_TRACE(file.name);
-        ASSERT_NE(LoadBuffer(file.bytes), nullptr) << "the uncut file must load";
-        ASSERT_NE(LoadFile(file.bytes), nullptr) << "the uncut file must load";
+        ASSERT_NE(hostile::LoadDDSBuffer(file.bytes), nullptr) << "the uncut file must load";
+        ASSERT_NE(hostile::LoadDDSFile(file.bytes), nullptr) << "the uncut file must load";
         for (std::size_t cut = 0; cut < file.bytes.size(); ++cut) {
             const Bytes part = Prefix(file.bytes, cut);
-            EXPECT_EQ(LoadBuffer(part), nullptr) << "buffer cut at " << cut;
-            EXPECT_EQ(LoadFile(part), nullptr) << "file cut at " << cut;
+            EXPECT_EQ(hostile::LoadDDSBuffer(part), nullptr) << "buffer cut at " << cut;
+            EXPECT_EQ(hostile::LoadDDSFile(part), nullptr) << "file cut at " << cut;
         }
     }
 }
@@ -152,8 +130,8 @@ TEST(DDSPixelFormat, BitCountsAndMasksItCannotConvertGiveNoTexture) {
         data.header.dwPitchOrLinearSize = 4 * 4;
         data.Counting(4 * 4 * 8);
         const Bytes file = data.ToBytes();
-        EXPECT_EQ(LoadBuffer(file), nullptr);
-        EXPECT_EQ(LoadFile(file), nullptr);
+        EXPECT_EQ(hostile::LoadDDSBuffer(file), nullptr);
+        EXPECT_EQ(hostile::LoadDDSFile(file), nullptr);
     }
 }
 
@@ -165,7 +143,7 @@ TEST(DDSPixelFormat, OverlappingMasksConvertEachChannelFromItsOwnBits) {
     pf.dwBBitMask = 0xFF00;
     pf.dwABitMask = 0x0FF0;  // half red, half blue
     data.Surface({0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80});
-    HeldTexture texture = LoadBuffer(data.ToBytes());
+    HeldTexture texture = hostile::LoadDDSBuffer(data.ToBytes());
     ASSERT_NE(texture, nullptr);
     const unsigned char* pixels = texture->GetPixelsToRead();
     ASSERT_NE(pixels, nullptr);
@@ -202,12 +180,12 @@ TEST(DDSSizes, PitchAndLinearSizeTooSmallReadThePixelsSize) {
         data.header.dwPitchOrLinearSize = c.pitchOrLinearSize;
         data.Counting(c.dataBytes);
         const Bytes file = data.ToBytes();
-        EXPECT_NE(LoadBuffer(file), nullptr);
-        EXPECT_NE(LoadFile(file), nullptr);
+        EXPECT_NE(hostile::LoadDDSBuffer(file), nullptr);
+        EXPECT_NE(hostile::LoadDDSFile(file), nullptr);
         data.data.pop_back();
         const Bytes cut = data.ToBytes();
-        EXPECT_EQ(LoadBuffer(cut), nullptr);
-        EXPECT_EQ(LoadFile(cut), nullptr);
+        EXPECT_EQ(hostile::LoadDDSBuffer(cut), nullptr);
+        EXPECT_EQ(hostile::LoadDDSFile(cut), nullptr);
     }
 }
 
@@ -216,7 +194,7 @@ TEST(DDSSizes, PitchWiderThanThePixelsStaysInsideTheSurface) {
     data.header.dwPitchOrLinearSize = 16;  // 9 bytes of pixels, 7 of padding a row
     data.Counting(16 * 2);
     const Bytes file = data.ToBytes();
-    const HeldTexture both[] = {LoadBuffer(file), LoadFile(file)};
+    const HeldTexture both[] = {hostile::LoadDDSBuffer(file), hostile::LoadDDSFile(file)};
     for (const HeldTexture& texture : both) {
         if (texture == nullptr) continue;  // refusing such rows is allowed
         EXPECT_EQ(texture->GetPixelBufferSize(), 3u * 2u * 3u);
@@ -282,8 +260,8 @@ TEST(DDSSizes, TinyFilesDeclaringHugeTexturesGiveNoTexture) {
         SCOPED_TRACE(c.name);
         const Bytes file = c.data.ToBytes();
         hostile::Stopwatch watch;
-        EXPECT_EQ(LoadBuffer(file), nullptr);
-        EXPECT_EQ(LoadFile(file), nullptr);
+        EXPECT_EQ(hostile::LoadDDSBuffer(file), nullptr);
+        EXPECT_EQ(hostile::LoadDDSFile(file), nullptr);
         EXPECT_LT(watch.Seconds(), 2 * hostile::kSecondsPerLoadLimit);
     }
     EXPECT_LT(hostile::PeakRSSBytes(), hostile::kPeakRSSLimitBytes);
@@ -304,11 +282,11 @@ TEST(DDSCubeMap, FacesMissingLoadButAreNeverSaved) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (levels > 1 ? ", mip-mapped" : ""));
             const Bytes file = reliability::CubeDDS(F::RGB, 4, c.faceBits, levels).ToBytes();
-            HeldTexture fromFile = LoadFile(file);
+            HeldTexture fromFile = hostile::LoadDDSFile(file);
             ASSERT_NE(fromFile, nullptr);
             EXPECT_EQ(texdesc::CountImages(fromFile.get()), 1 + c.faces * (levels > 1 ? 1 + levels : 1));
             if (c.faces > 0) {
-                HeldTexture fromBuffer = LoadBuffer(file);
+                HeldTexture fromBuffer = hostile::LoadDDSBuffer(file);
                 ASSERT_NE(fromBuffer, nullptr);
                 EXPECT_EQ(texdesc::DescribeTexture(fromBuffer.get()), texdesc::DescribeTexture(fromFile.get()));
             }
@@ -330,7 +308,7 @@ TEST(DDSCubeMap, FacesMissingLoadButAreNeverSaved) {
 TEST(DDSCubeMap, RefusedSaveReservesNothingForFacesItDoesNotHave) {
     const hostile::IsolatedRun run = hostile::RunIsolated([] {
         const Bytes file = DDSTestData(F::LA, 5, 0x01000003u).CubeMap(0).ToBytes();
-        HeldTexture texture = LoadFile(file);
+        HeldTexture texture = hostile::LoadDDSFile(file);
         if (texture == nullptr) return 3;
         unsigned char* saved = nullptr;
         int size = -1;
@@ -352,7 +330,7 @@ TEST(DDSConversion, LastPixelOfA24BitSurfaceIsReadWithinIt) {
     DDSTestData data(F::RGB, 3, 1);
     data.Surface({1, 2, 3, 4, 5, 6, 7, 8, 9});
     const Bytes file = data.ToBytes();
-    const HeldTexture both[] = {LoadBuffer(file), LoadFile(file)};
+    const HeldTexture both[] = {hostile::LoadDDSBuffer(file), hostile::LoadDDSFile(file)};
     for (const HeldTexture& texture : both) {
         ASSERT_NE(texture, nullptr);
         const unsigned char* pixels = texture->GetPixelsToRead();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DDSTestData.h"
+#include "HostileDDSLoads.h"
 #include "HostileInput.h"
 #include "MNGTestData.h"
 #include "TextureDescription.h"
@@ -22,26 +23,8 @@ using Bytes = std::vector<unsigned char>;
 using F = ZYNPixelImageFormat;
 using ddstest::DDSTestData;
 
-struct Releaser {
-    void operator()(ZYNBaseUnknown* object) const {
-        if (object != nullptr) object->Release();
-    }
-};
-using HeldTexture = std::unique_ptr<ZYNTexturePixelImage, Releaser>;
-
-// From an exact-size heap copy, so that a read past the end is an ASan error.
-HeldTexture LoadBuffer(const Bytes& bytes) {
-    Bytes copy(bytes);
-    return HeldTexture(CreateTextureFromDDSBuffer(copy.data(), static_cast<int>(copy.size()), 1));
-}
-
-HeldTexture LoadFile(const Bytes& bytes) {
-    const std::string path = ddstest::ScratchPath("hostile_new.dds");
-    EXPECT_TRUE(mngtest::WriteBytes(path, bytes));
-    HeldTexture texture(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1));
-    std::remove(path.c_str());
-    return texture;
-}
+using hostile::HeldTexture;
+using hostile::PutUInt32;
 
 struct NamedFile {
     std::string name;
@@ -73,16 +56,12 @@ std::vector<NamedFile> BaseFiles() {
     return files;
 }
 
-void PutUInt32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 // Both loaders agree, and what they give is sized by the file: at most 4
 // pixel bytes for each byte (the widened formats double theirs).
 void ExpectContained(const Bytes& file) {
     hostile::Stopwatch watch;
-    HeldTexture fromBuffer = LoadBuffer(file);
-    HeldTexture fromFile = LoadFile(file);
+    HeldTexture fromBuffer = hostile::LoadDDSBuffer(file);
+    HeldTexture fromFile = hostile::LoadDDSFile(file);
     EXPECT_LT(watch.Seconds(), 2 * hostile::kSecondsPerLoadLimit);
     for (const HeldTexture* texture : {&fromBuffer, &fromFile}) {
         if (*texture) {
@@ -97,7 +76,7 @@ void ExpectContained(const Bytes& file) {
 TEST(DDSNewFormatsHostile, ExtremeValuesOneFieldAtATime) {
     const std::uint32_t values[] = {0u, 1u, 0x80000000u, 0xFFFFFFFFu};
     for (const NamedFile& file : BaseFiles()) {
-        ASSERT_TRUE(LoadBuffer(file.bytes)) << file.name << " must load uncut";
+        ASSERT_TRUE(hostile::LoadDDSBuffer(file.bytes)) << file.name << " must load uncut";
         const bool dx10 = file.name.find("d3dfmt") == std::string::npos && file.name != "ati2";
         const std::size_t end = dx10 ? ZYNDDSSizes::MagicAndHeaders : ZYNDDSSizes::MagicAndHeader;
         for (std::size_t offset = ZYNDDSOffsets::Header; offset < end; offset += 4)
@@ -110,7 +89,7 @@ TEST(DDSNewFormatsHostile, ExtremeValuesOneFieldAtATime) {
         // Every cut of the file gives no texture.
         for (std::size_t cut = 0; cut < file.bytes.size(); ++cut) {
             const Bytes part(file.bytes.begin(), file.bytes.begin() + static_cast<long>(cut));
-            EXPECT_EQ(LoadBuffer(part), nullptr) << file.name << " cut at " << cut;
+            EXPECT_EQ(hostile::LoadDDSBuffer(part), nullptr) << file.name << " cut at " << cut;
         }
     }
     EXPECT_LT(hostile::PeakRSSBytes(), hostile::kPeakRSSLimitBytes);
@@ -138,8 +117,8 @@ TEST(DDSNewFormatsHostile, TinyFilesDeclaringHugeWideSurfacesGiveNoTexture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hostile::Stopwatch watch;
-        EXPECT_EQ(LoadBuffer(c.file), nullptr);
-        EXPECT_EQ(LoadFile(c.file), nullptr);
+        EXPECT_EQ(hostile::LoadDDSBuffer(c.file), nullptr);
+        EXPECT_EQ(hostile::LoadDDSFile(c.file), nullptr);
         EXPECT_LT(watch.Seconds(), 2 * hostile::kSecondsPerLoadLimit);
     }
     EXPECT_LT(hostile::PeakRSSBytes(), hostile::kPeakRSSLimitBytes);
