@@ -439,34 +439,18 @@ int ZYNVizDDSGenerator::EmitSurface(const ZYNPixelImage* image, const ZYNDDSSurf
     if (!pixels)
         return Refuse(ZYNDDSRefusalCode::NoPixels, "the image of level %u has no pixels", surface.level + 1);
 
+    // The row of the header says how the surface is written: blocks as they
+    // stand, rows copied as the library holds them, or channels put into the
+    // legacy masks. A texture whose format the row does not hold (BW is
+    // described as L) has no surface to write.
+    const ZYNDDSFormatRow* row = m_description.format;
+    if (!row || row->libraryFormat != m_pixelFormat ||
+        (row->blockBytes == 0 && !row->asStored && (row->channels < 1 || row->channels > 4)))
+        return Refuse(ZYNDDSRefusalCode::UnwritableFormat, "a surface of format %d cannot be written",
+                      static_cast<int>(m_pixelFormat));
+    static constexpr Encoder kByChannels[] = {nullptr, &EncodeL, &EncodeLA, &EncodeRGB, &EncodeRGBA};
     Encoder encoder = nullptr;
-    switch (m_pixelFormat) {
-        case ZYNPixelImageFormat::L: encoder = &EncodeL; break;
-        case ZYNPixelImageFormat::LA: encoder = &EncodeLA; break;
-        case ZYNPixelImageFormat::RGB: encoder = &EncodeRGB; break;
-        case ZYNPixelImageFormat::RGBA: encoder = &EncodeRGBA; break;
-        case ZYNPixelImageFormat::RG:
-        case ZYNPixelImageFormat::L16:
-        case ZYNPixelImageFormat::RGBA16:
-        case ZYNPixelImageFormat::RGBA16F:
-        case ZYNPixelImageFormat::RGBA32F:
-        case ZYNPixelImageFormat::R16F:
-        case ZYNPixelImageFormat::R32F: encoder = &EncodeAsStored; break;
-        case ZYNPixelImageFormat::DXT1:
-        case ZYNPixelImageFormat::DXT1A:
-        case ZYNPixelImageFormat::DXT3:
-        case ZYNPixelImageFormat::DXT5:
-        case ZYNPixelImageFormat::BC4:
-        case ZYNPixelImageFormat::BC4S:
-        case ZYNPixelImageFormat::BC5:
-        case ZYNPixelImageFormat::BC5S:
-        case ZYNPixelImageFormat::BC6H:
-        case ZYNPixelImageFormat::BC6HS:
-        case ZYNPixelImageFormat::BC7: break;
-        default:
-            return Refuse(ZYNDDSRefusalCode::UnwritableFormat, "a surface of format %d cannot be written",
-                          static_cast<int>(m_pixelFormat));
-    }
+    if (row->blockBytes == 0) encoder = row->asStored ? &EncodeAsStored : kByChannels[row->channels];
 
     // Sizes in 64 bits: a surface must be a positive signed 32-bit count.
     const std::uint64_t size = surface.bytes;
