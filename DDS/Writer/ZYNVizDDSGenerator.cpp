@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ZYNDDSFormatTable.h"
 #include "ZYNDDSHeaderCodec.h"
 #include "ZYNFile.h"
 #include "ZYNPixelBuffer.h"
@@ -16,6 +17,7 @@
 #include "ZYNVizCubicEnvMap.h"
 #include "ZYNVizCubicEnvMapWithMipMap.h"
 #include "ZYNVizDDSLayout.h"
+#include "ZYNVizDDSPixelConverter.h"
 #include "ZYNVizFacePixelImage.h"
 #include "ZYNVizFaceWithMipMap.h"
 #include "ZYNVizIdentity.h"
@@ -35,6 +37,43 @@ namespace {
 // time, so a large surface needs no scratch block of its own size.
 constexpr std::size_t FileBandBytes = std::size_t{1} << 20;
 
+// The reader's plans for the writer's own masks of L, LA, RGB and RGBA,
+// made once: each moves whole bytes and undoes itself, so it turns the
+// image's rows into the file's with the reader's row routines (byte
+// shuffles, and streaming stores for surfaces larger than the cache).
+class WriterPlans {
+public:
+    WriterPlans() {
+        static constexpr ZYNDDSFileFormat kFormats[] = {ZYNDDSFileFormat::L, ZYNDDSFileFormat::LA,
+                                                        ZYNDDSFileFormat::RGB, ZYNDDSFileFormat::RGBA};
+        for (int i = 0; i < 4; ++i) {
+            const ZYNDDSFormatRow* row = FindDDSFormat(kFormats[i]);
+            if (!row || row->channels != static_cast<std::uint32_t>(i + 1)) continue;
+            // The converter takes the channels in output order: alpha second for LA.
+            std::uint32_t masks[4] = {row->masks[0], row->masks[1], row->masks[2], row->masks[3]};
+            if (i == 1) masks[1] = row->masks[3];
+            int empty = -1;
+            m_ready[i] = m_plans[i].Prepare(row->bitCount, masks, i + 1, empty) ==
+                             ZYNVizDDSPixelConverter::PrepareResult::Ready &&
+                         m_plans[i].IsOwnInverse();
+        }
+    }
+    // Null when the plan is not its own inverse: the byte loops then serve.
+    const ZYNVizDDSPixelConverter* For(std::uint32_t bytesPerPixel) const {
+        return bytesPerPixel >= 1 && bytesPerPixel <= 4 && m_ready[bytesPerPixel - 1] ? &m_plans[bytesPerPixel - 1]
+                                                                                       : nullptr;
+    }
+
+private:
+    ZYNVizDDSPixelConverter m_plans[4];
+    bool m_ready[4] = {};
+};
+
+const ZYNVizDDSPixelConverter* WriterPlan(std::uint32_t bytesPerPixel) {
+    static const WriterPlans plans;
+    return plans.For(bytesPerPixel);
+}
+
 // The encoders visit the memory rows from the last (the top of the picture)
 // back to the first, each pixel left to right, and advance the destination
 // by p / w bytes a pixel.
@@ -46,6 +85,12 @@ int EncodeRows(std::uint32_t w, std::uint32_t h, std::uint32_t p, const unsigned
     // A pitch too short for the pixels would make them overlap past the end.
     if (step < BytesPerPixel) return 0;
     const std::size_t pitch = p;
+    if (pitch == std::size_t{w} * BytesPerPixel) {
+        if (const ZYNVizDDSPixelConverter* plan = WriterPlan(BytesPerPixel)) {
+            plan->Convert(w, h, p, source, destination);
+            return 1;
+        }
+    }
     for (std::size_t row = h; row-- > 0;) {
         const unsigned char* s = source + row * pitch;
         if (step == BytesPerPixel) {

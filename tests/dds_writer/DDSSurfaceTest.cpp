@@ -68,6 +68,47 @@ TEST(DDSEncoders, ReverseRowsAndReorderChannels) {
     }
 }
 
+TEST(DDSEncoders, EveryWidthAndLargeSurfacesMatchTheChannelTable) {
+    // Large surfaces go through the streamed rows, odd widths through the
+    // shuffles' tails; every byte is held to the table of the file's order,
+    // written at an offset a DX10 header leaves (not 16-byte aligned).
+    struct Encoder {
+        const char* name;
+        int (*encode)(std::uint32_t, std::uint32_t, std::uint32_t, const unsigned char*, unsigned char*);
+        std::uint32_t bytes;
+        int order[4];
+    };
+    const Encoder encoders[] = {
+        {"L", &ZYNVizDDSGenerator::EncodeL, 1, {0}},
+        {"LA", &ZYNVizDDSGenerator::EncodeLA, 2, {0, 1}},
+        {"RGB", &ZYNVizDDSGenerator::EncodeRGB, 3, {2, 1, 0}},
+        {"RGBA", &ZYNVizDDSGenerator::EncodeRGBA, 4, {2, 1, 0, 3}},
+    };
+    constexpr std::size_t kOffset = 148;
+    for (const Encoder& e : encoders) {
+        const std::uint32_t largeWidth = (4100 / e.bytes) | 1;
+        const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+            {1, 3}, {5, 2}, {17, 3}, {33, 4}, {largeWidth, (std::uint32_t(17) << 20) / (largeWidth * e.bytes)}};
+        for (const auto& [w, h] : sizes) {
+            const std::uint32_t p = w * e.bytes;
+            Bytes source(std::size_t{p} * h);
+            std::uint32_t state = 12345u + w;
+            for (unsigned char& b : source) b = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 23);
+            Bytes out(kOffset + source.size(), 0xEE);
+            ASSERT_EQ(e.encode(w, h, p, source.data(), out.data() + kOffset), 1) << e.name << " " << w << "x" << h;
+            std::size_t wrong = 0;
+            for (std::uint32_t y = 0; y < h; ++y) {
+                const unsigned char* row = source.data() + std::size_t{h - 1 - y} * p;
+                const unsigned char* written = out.data() + kOffset + std::size_t{y} * p;
+                for (std::uint32_t x = 0; x < w; ++x)
+                    for (std::uint32_t c = 0; c < e.bytes; ++c)
+                        wrong += written[x * e.bytes + c] != row[x * e.bytes + e.order[c]];
+            }
+            EXPECT_EQ(wrong, 0u) << e.name << " " << w << "x" << h;
+        }
+    }
+}
+
 TEST(DDSSurfaces, UncompressedSurfacesComeOutTopRowFirstInFileChannelOrder) {
     // RGB 2x2 saved whole: the surface equals the encoder applied to the
     // memory rows, for the simple texture and for a mip level alike.

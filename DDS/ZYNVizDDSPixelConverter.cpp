@@ -222,6 +222,15 @@ struct ZYNVizDDSPixelRows {
     }
 };
 
+bool ZYNVizDDSPixelConverter::IsOwnInverse() const {
+    if (!m_row || m_sourceBytes != OutputBytesPerPixel()) return false;
+    for (int c = 0; c < m_channelCount; ++c) {
+        const int from = m_channels[c].byteOffset;
+        if (from < 0 || from >= m_channelCount || m_channels[from].byteOffset != c) return false;
+    }
+    return true;
+}
+
 int ZYNVizDDSPixelConverter::ExtractChannel(std::uint32_t value, std::uint32_t mask, std::uint32_t& out) {
     if (mask != 0) out = (value & mask) >> std::countr_zero(mask);
     return 1;

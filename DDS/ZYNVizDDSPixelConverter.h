@@ -7,6 +7,9 @@
 // Turns uncompressed DDS rows (top row first, each pixel a little-endian
 // integer of 1 to 4 bytes whose channels the masks select) into the pixel
 // memory of an image (bottom row first, channels packed in output order).
+// The writer runs the same plans the other way: for its own masks every
+// channel is a whole byte and the plan at most exchanges two of them, so
+// the plan that reads a surface also writes one (IsOwnInverse).
 //
 // A channel with maximum m (its mask shifted down) maps a value v to the
 // byte round(v * 255 / m), whatever its width, so full strength is 255 for
@@ -56,6 +59,11 @@ public:
     // receives the image; rows are exchanged pairwise through one row of
     // scratch. False, pixels unchanged, when that row cannot be allocated.
     bool ConvertInPlace(std::uint32_t width, std::uint32_t height, unsigned char* pixels);
+
+    // True when the plan only moves whole bytes and moving them twice gives
+    // the pixel back: the same plan then turns an image's rows into the
+    // surface they were read from (Convert reverses the rows either way).
+    bool IsOwnInverse() const;
 
     // (value AND mask) shifted down to bit 0; out unchanged when mask is 0.
     static int ExtractChannel(std::uint32_t value, std::uint32_t mask, std::uint32_t& out);
