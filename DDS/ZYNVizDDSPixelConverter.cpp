@@ -15,10 +15,9 @@
 
 namespace {
 
-// From this many output bytes a surface is written with streaming stores:
-// it cannot stay in the last-level cache anyway, and ordinary stores would
-// first read every destination line from memory.
-constexpr std::size_t kStreamOutputBytes = std::size_t(16) << 20;
+// Ordinary stores to a surface larger than the cache would first read
+// every destination line from memory.
+constexpr std::size_t kStreamOutputBytes = ZYNVizDDSPixelConverter::StreamOutputBytes;
 // Converted pixels wait here, in the first-level cache, until streamed out.
 constexpr std::size_t kStreamChunkBytes = 2048;
 

@@ -1,6 +1,7 @@
 #ifndef ZYN_VIZ_DDS_PIXEL_CONVERTER_H
 #define ZYN_VIZ_DDS_PIXEL_CONVERTER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +28,9 @@ public:
     };
 
     static constexpr int MaxChannels = 4;
+    // From this many output bytes a surface cannot stay in the last-level
+    // cache, and Convert writes it with streaming stores.
+    static constexpr std::size_t StreamOutputBytes = std::size_t(16) << 20;
 
     // masks in output order (L; L, A; R, G, B; R, G, B, A). On EmptyChannel,
     // emptyChannel receives the index of the first such mask. Bit c of

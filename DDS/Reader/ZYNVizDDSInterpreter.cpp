@@ -370,11 +370,47 @@ bool ZYNVizDDSInterpreter::ReadsInPlace(const LevelShape& level) const {
 
 int ZYNVizDDSInterpreter::ReadInPlace(const LevelShape& level, unsigned char* pixels) {
     const std::uint32_t size = static_cast<std::uint32_t>(level.bytes);
+    if (size >= ZYNVizDDSPixelConverter::StreamOutputBytes) return ReadInBands(level, pixels);
     if (!m_source.Read(pixels, size))
         return Fail(ZYNVizDDSReadError::SurfaceReadFailed, "the file could not be read inside a surface of %u bytes",
                     size);
     if (!m_converter.ConvertInPlace(level.width, level.height, pixels))
         return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for a row of %u pixels", level.width);
+    return 1;
+}
+
+// A surface far larger than the cache is read a band of rows at a time into
+// a buffer that stays in the cache, and converted from there into the image
+// with streaming stores: the image's memory is written once, where reading
+// into it and converting it there passes over it three times. Only for the
+// surfaces ReadsInPlace takes: rows unpadded, pixels as wide in the file as
+// in the image.
+int ZYNVizDDSInterpreter::ReadInBands(const LevelShape& level, unsigned char* pixels) {
+    constexpr std::size_t kBandBytes = std::size_t(256) << 10;
+    const std::size_t rowBytes = static_cast<std::size_t>(level.width) * m_converter.SourceBytesPerPixel();
+    const std::size_t bandRows = rowBytes < kBandBytes ? kBandBytes / rowBytes : 1;
+    const std::size_t bandBytes = bandRows * rowBytes;
+    if (m_bandSize < bandBytes) {
+        // Not a surface of the texture: from the heap, not the texture's block.
+        ZYNPixelBlockScope heap(0);
+        m_band = ZYNPixelBuffer::Allocate(bandBytes);
+        m_bandSize = m_band ? bandBytes : 0;
+        if (!m_band) return Fail(ZYNVizDDSReadError::OutOfMemory, "no memory for %zu rows of %u pixels", bandRows,
+                                 level.width);
+    }
+    const std::uint32_t height = level.height;
+    for (std::uint32_t top = 0; top < height;) {
+        const std::uint32_t rows = static_cast<std::uint32_t>(height - top < bandRows ? height - top : bandRows);
+        if (!m_source.Read(m_band.get(), static_cast<std::uint32_t>(rows * rowBytes)))
+            return Fail(ZYNVizDDSReadError::SurfaceReadFailed,
+                        "the file could not be read inside a surface of %u bytes",
+                        static_cast<std::uint32_t>(level.bytes));
+        // Picture rows [top, top + rows) are the image's rows from the bottom
+        // up to height - top; the converter turns the band over.
+        m_converter.ConvertStreaming(level.width, rows, static_cast<std::uint32_t>(rowBytes), m_band.get(),
+                                     pixels + static_cast<std::size_t>(height - top - rows) * rowBytes);
+        top += rows;
+    }
     return 1;
 }
 

@@ -122,6 +122,7 @@ private:
     const unsigned char* ReadSurface(std::uint32_t size);
     bool ReadsInPlace(const LevelShape& level) const;
     int ReadInPlace(const LevelShape& level, unsigned char* pixels);
+    int ReadInBands(const LevelShape& level, unsigned char* pixels);
     int ConvertSurface(const LevelShape& level, const unsigned char* raw, unsigned char* converted);
     int ConvertL(std::uint32_t width, std::uint32_t height, std::uint32_t pitch, const unsigned char* raw,
                  unsigned char* converted);
@@ -153,6 +154,11 @@ private:
     // before conversion; sized by the first (largest) surface.
     ZYNPixelBuffer m_scratch;
     std::uint32_t m_scratchSize = 0;
+    // File mode: the band of rows a surface far larger than the cache is
+    // read into, a few hundred KiB that stay in the cache between the read
+    // and the conversion.
+    ZYNPixelBuffer m_band;
+    std::size_t m_bandSize = 0;
 
     ZYNDDSRefusal m_refusal;
     std::uint64_t m_fileBytes = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -264,6 +265,50 @@ TEST(DDSConversion, EveryLayoutMatchesTheChannelFormula) {
             ASSERT_NE(fromFile, nullptr) << c.name;
             EXPECT_EQ(PixelsOf(fromFile.get()), expected) << c.name << ", file, padding " << padding;
         }
+    }
+    std::remove(path.c_str());
+}
+
+TEST(DDSConversion, SurfacesLargerThanTheCacheReadFromAFileInBands) {
+    // Past 16 MiB a file's surface is read a band of rows at a time and
+    // streamed into the image: every byte still follows the formula, and a
+    // file cut inside a later band is refused.
+    const LayoutCase cases[] = {
+        {"RGBA writer masks", kRGBA, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}},
+        {"RGBA in memory order", kRGBA, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000u}},
+        {"RGB writer masks", kRGB, 24, {0xFF0000, 0xFF00, 0xFF}},
+    };
+    const std::string path = ScratchPath("large-layout.dds");
+    std::mt19937 random(5);
+    for (const LayoutCase& c : cases) {
+        const std::uint32_t step = c.bits / 8;
+        const std::uint32_t width = (9001 / step) | 1;  // rows that end inside a cache line
+        const std::uint32_t height = (std::uint32_t(17) << 20) / (width * step) + 1;
+        const bool alpha = (c.pfFlags & DDPF_ALPHAPIXELS) != 0;
+        DDSTestData data = Uncompressed(c.pfFlags, c.bits, c.masks[0], c.masks[1], c.masks[2], alpha ? c.masks[3] : 0,
+                                        width, height);
+        Bytes surface(std::size_t{width} * step * height);
+        for (unsigned char& byte : surface) byte = static_cast<unsigned char>(random());
+        data.Surface(surface);
+        ASSERT_TRUE(data.WriteFile(path));
+        TexturePtr fromFile = ZYNAdopt(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1));
+        ASSERT_NE(fromFile, nullptr) << c.name;
+        // Whole-byte channels: output channel ch is source byte (shift of its mask) / 8.
+        const int channels = alpha ? 4 : 3;
+        Bytes expected;
+        expected.reserve(std::size_t{width} * height * channels);
+        for (std::uint32_t row = height; row-- > 0;)
+            for (std::uint32_t x = 0; x < width; ++x)
+                for (int ch = 0; ch < channels; ++ch)
+                    expected.push_back(surface[(std::size_t{row} * width + x) * step + std::countr_zero(c.masks[ch]) / 8]);
+        EXPECT_TRUE(PixelsOf(fromFile.get()) == expected) << c.name;
+
+        surface.resize(surface.size() - surface.size() / 3);
+        DDSTestData cut = Uncompressed(c.pfFlags, c.bits, c.masks[0], c.masks[1], c.masks[2], alpha ? c.masks[3] : 0,
+                                       width, height);
+        cut.Surface(surface);
+        ASSERT_TRUE(cut.WriteFile(path));
+        EXPECT_EQ(ZYNAdopt(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1)), nullptr) << c.name;
     }
     std::remove(path.c_str());
 }
