@@ -1,8 +1,9 @@
 #include "ZYNPixelConversion.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -536,10 +537,13 @@ void ConvertRows(const std::uint8_t* source, ZYNPixelImageFormat sourceFormat, s
         }
         const std::size_t samples = static_cast<std::size_t>(width) * static_cast<std::size_t>(Channels(sourceFormat));
         const bool stream = destinationRow * static_cast<std::size_t>(rows) >= kStreamRowsBytes;
-        for (int y = 0; y < rows; ++y) {
-            int target = flip ? rows - 1 - y : y;
-            fast(source + sourceRow * static_cast<std::size_t>(y),
-                 destination + destinationRow * static_cast<std::size_t>(target), samples, stream);
+        if (!flip) {
+            // Rows in the same order are one run of samples.
+            fast(source, destination, samples * static_cast<std::size_t>(rows), stream);
+        } else {
+            for (int y = 0; y < rows; ++y)
+                fast(source + sourceRow * static_cast<std::size_t>(y),
+                     destination + destinationRow * static_cast<std::size_t>(rows - 1 - y), samples, stream);
         }
 #ifdef ZYN_PIXELS_HAVE_X86_ROWS
         if (stream) _mm_sfence();  // the streamed rows are seen by whoever reads them next
@@ -547,10 +551,17 @@ void ConvertRows(const std::uint8_t* source, ZYNPixelImageFormat sourceFormat, s
         return;
     }
     RowFunction convert = kRowFunctions[Channels(sourceFormat)][Channels(destinationFormat)];
-    for (int y = 0; y < rows; ++y) {
-        int target = flip ? rows - 1 - y : y;
+    // Rows in the same order are converted as runs of whole rows, so that a
+    // tall, narrow image costs one call per run rather than per row; a run
+    // stays below 2^24 pixels, far inside the routines' int count. BW rows
+    // are padded to a byte, so they never join.
+    const bool packed = sourceFormat != ZYNPixelImageFormat::BW && destinationFormat != ZYNPixelImageFormat::BW;
+    const int group = flip || !packed ? 1 : std::max(1, (1 << 24) / width);
+    for (int y = 0; y < rows; y += group) {
+        const int count = std::min(group, rows - y);
+        const int target = flip ? rows - 1 - y : y;
         convert(source + sourceRow * static_cast<std::size_t>(y),
-                destination + destinationRow * static_cast<std::size_t>(target), width);
+                destination + destinationRow * static_cast<std::size_t>(target), width * count);
     }
 }
 

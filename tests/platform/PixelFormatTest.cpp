@@ -95,6 +95,35 @@ TEST(PlainConversion, EveryPairOfPlainFormats) {
         }
 }
 
+TEST(PlainConversion, TallNarrowImagesConvertAsTheirRowsDo) {
+    // Rows that keep their order go through the row routines in runs: each
+    // row of a tall, narrow image still comes out as that row alone would.
+    const std::pair<F, F> pairs[] = {{F::RGBA, F::RGB}, {F::L, F::RGBA}, {F::LA, F::L}, {F::RGB, F::LA},
+                                     {F::RGBA, F::RGBA16}, {F::L16, F::L}, {F::RGBA16F, F::RGBA32F}};
+    std::mt19937 random(3);
+    for (const auto& [from, to] : pairs)
+        for (int width : {1, 3}) {
+            const int height = 1001;
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * ZYNGetPixelFormatFacts(from).bytes;
+            Bytes bytes(rowBytes * height);
+            for (unsigned char& b : bytes) b = static_cast<unsigned char>(random() & 0x3F);  // finite halves
+            ZYNPixelImage* tall = MakeImage(width, height, from, bytes);
+            ASSERT_EQ(tall->ChangeFormat(to), 0);
+            const Bytes converted = PixelsOf(tall);
+            tall->Release();
+            Bytes expected;
+            for (int y = 0; y < height; ++y) {
+                ZYNPixelImage* row = MakeImage(width, 1, from, Bytes(bytes.begin() + y * rowBytes,
+                                                                      bytes.begin() + (y + 1) * rowBytes));
+                ASSERT_EQ(row->ChangeFormat(to), 0);
+                const Bytes one = PixelsOf(row);
+                expected.insert(expected.end(), one.begin(), one.end());
+                row->Release();
+            }
+            EXPECT_EQ(converted, expected) << int(from) << " -> " << int(to) << ", width " << width;
+        }
+}
+
 TEST(PlainConversion, LosslessRoundTripsKeepRowsInPlace) {
     // 5 x 3 of distinct bytes; every conversion that loses nothing comes back.
     struct Trip {
