@@ -37,6 +37,7 @@ tsan: deps
 
 bench:
 	@scripts/install-deps.sh --bench
+	@scripts/install-bc7enc.sh build/bench/npm
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	scripts/run-bench.sh build/bench

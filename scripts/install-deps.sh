@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libspng-dev zlib1g-dev libdeflate-dev libsquish-dev libgtest-dev
           libjpeg62-turbo-dev libtiff-dev libwebp-dev libopenexr-dev libstb-dev)
 case "${1:-}" in
-  --bench) packages+=(libbenchmark-dev libmng-dev) ;;
+  # The benchmarks' peers: libmng for MNG, ImageMagick and nvcompress for encoding.
+  --bench) packages+=(libbenchmark-dev libmng-dev imagemagick libnvtt-bin) ;;
   --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
   --clang) packages+=(clang-14) ;;
   # Other programs' DDS and OpenEXR readers that the tests run on written files when present.
