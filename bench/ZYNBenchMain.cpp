@@ -520,9 +520,12 @@ void BM_SquishDecompress(benchmark::State& state, ZYNPixelImageFormat format, in
 //   zyn_bench --fresh read PATH   prints the seconds of fread into a fresh huge-page block
 //   zyn_bench --fresh save PATH   loads PATH, then prints the seconds of the first
 //                                 SaveTextureIntoDDSBuffer and the median of 7 more
+// A count after PATH sets the library's thread count first (1 otherwise).
 constexpr int kWarmSaves = 7;
+constexpr int kFreshThreads = 8;  // the lines "the same with 8 threads"
 
-int RunFreshChild(const std::string& mode, const char* path) {
+int RunFreshChild(const std::string& mode, const char* path, int threads) {
+    ZYNSetThreadCount(threads);
     if (mode == "load") {
         const ZYNUnicodeString name(path);
         auto t0 = Clock::now();
@@ -592,7 +595,7 @@ int RunFreshChild(const std::string& mode, const char* path) {
 
 // Runs this program with --fresh mode path and reads the numbers it prints;
 // false when it could not run or failed.
-bool RunFresh(const std::string& mode, const std::string& path, std::vector<double>& values) {
+bool RunFresh(const std::string& mode, const std::string& path, std::vector<double>& values, int threads = 1) {
     values.clear();
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -604,8 +607,8 @@ bool RunFresh(const std::string& mode, const std::string& path, std::vector<doub
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, channel[0]);
-    std::string flag = "--fresh", modeArg = mode, pathArg = path;
-    char* argv[] = {self, flag.data(), modeArg.data(), pathArg.data(), nullptr};
+    std::string flag = "--fresh", modeArg = mode, pathArg = path, threadArg = std::to_string(threads);
+    char* argv[] = {self, flag.data(), modeArg.data(), pathArg.data(), threadArg.data(), nullptr};
     pid_t child = 0;
     std::fflush(nullptr);
     const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, environ);
@@ -649,6 +652,8 @@ struct FreshFigures {
     std::vector<FreshLoad> loads;
     std::vector<double> firstOverWarmSave;  // per process
     std::vector<double> firstSaves;
+    // The R1 load and the first save again with kFreshThreads threads.
+    std::vector<double> threadedLoads, threadedFirstOverWarmSave, threadedFirstSaves;
     bool ran = false;
 };
 
@@ -678,6 +683,11 @@ FreshFigures MeasureFresh(Inputs& in, int processes) {
         if (RunFresh("save", in.DdsPath(), values) && values.size() == 2) {
             figures.firstSaves.push_back(values[0]);
             figures.firstOverWarmSave.push_back(values[0] / values[1]);
+        }
+        if (RunFresh("load", in.DdsPath(), values, kFreshThreads)) figures.threadedLoads.push_back(values[0]);
+        if (RunFresh("save", in.DdsPath(), values, kFreshThreads) && values.size() == 2) {
+            figures.threadedFirstSaves.push_back(values[0]);
+            figures.threadedFirstOverWarmSave.push_back(values[0] / values[1]);
         }
     }
     return figures;
@@ -915,6 +925,11 @@ void BuildFreshLines(Table& table, const ResultCollector& results, const FreshFi
                       load.loads.empty() ? NAN : *std::max_element(load.loads.begin(), load.loads.end()) / median,
                       load.loads.size());
         table.Value("C1", "fresh process, DDS file " + load.what + " / warm memcpy", median / memcpy, 2.0, note);
+        if (&load == &fresh.loads.front()) {
+            const double threaded = Median(fresh.threadedLoads);
+            std::snprintf(note, sizeof note, "%.2f ms; fresh pages faulted in on the threads", threaded * 1e3);
+            table.Value("C1", "  the same with 8 threads", threaded / memcpy, NAN, note);
+        }
     }
     for (const FreshLoad& load : fresh.loads)
         table.Value("P2", "peak memory of the DDS file load, " + load.what + " / pixel bytes", Median(load.peaks), 1.1,
@@ -924,6 +939,9 @@ void BuildFreshLines(Table& table, const ResultCollector& results, const FreshFi
                   fresh.firstSaves.size());
     table.Value("C2", "fresh process, first save of R1 into a buffer / later saves", Median(fresh.firstOverWarmSave),
                 3.0, note);
+    std::snprintf(note, sizeof note, "first save %.2f ms; fresh pages faulted in on the threads",
+                  Median(fresh.threadedFirstSaves) * 1e3);
+    table.Value("C2", "  the same with 8 threads", Median(fresh.threadedFirstOverWarmSave), NAN, note);
 }
 
 void BuildSpreadLine(Table& table, const ResultCollector& results) {
@@ -989,7 +1007,8 @@ void BuildTable(Table& table, const PeakMemory& peak) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--fresh") == 0) return RunFreshChild(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--fresh") == 0)
+        return RunFreshChild(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
     bool quick = false;
     bool keepFiles = false;
     bool peakMemory = true;

@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "ZYNThreads.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ZYN_PIXEL_MEMORY_ASAN 1
 #elif defined(__has_feature)
@@ -42,6 +44,15 @@ constexpr std::size_t kDefaultPoolBytes = 0;
 constexpr std::size_t kDefaultPoolBytes = std::size_t(256) << 20;
 #endif
 constexpr int kPoolEntries = 16;
+// Fresh blocks from this size are faulted in before they are handed out,
+// shared out over the threads the process setting allows, in ranges of a
+// few huge pages. A virtual machine's host may have to back each page anew
+// on first touch, and that costs far more than the write itself (hundreds
+// of ms for 86 MiB here, on one thread): several threads take those faults
+// at once, where the one thread that fills the block would take them in
+// turn.
+constexpr std::size_t kParallelFaultBytes = std::size_t(16) << 20;
+constexpr std::size_t kFaultRangeBytes = std::size_t(8) << 20;
 
 std::uintptr_t AlignUp(std::uintptr_t value, std::size_t alignment) {
     return (value + alignment - 1) & ~(std::uintptr_t(alignment) - 1);
@@ -184,9 +195,39 @@ void ReleaseHeapBuffer(void* pixels) {
     std::free(pixels);
 }
 
+// Faults in the pages of [start, start + bytes) for writing, their bytes
+// unchanged; start is page-aligned.
+void FaultIn(unsigned char* start, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(start, bytes, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    // Kernels without it: one write a page, of the byte that is there.
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t i = 0; i < bytes; i += kPage) {
+        volatile unsigned char* byte = start + i;
+        *byte = *byte;
+    }
+}
+
+// The first touched bytes of a fresh block faulted in on the threads the
+// process setting allows; nothing with a setting of 1, or a small block.
+void FaultInOnThreads(unsigned char* block, std::size_t touched) {
+    const int threads = ZYNGetThreadCount();
+    if (threads < 2 || touched < kParallelFaultBytes) return;
+    const std::size_t ranges = (touched + kFaultRangeBytes - 1) / kFaultRangeBytes;
+    ZYNParallelFor(ranges, 1, threads, [block, touched](std::size_t begin, std::size_t end) {
+        for (std::size_t range = begin; range < end; ++range) {
+            const std::size_t from = range * kFaultRangeBytes;
+            FaultIn(block + from, std::min(kFaultRangeBytes, touched - from));
+        }
+    });
+}
+
 // A fresh heap block aligned on a huge page and advised for huge pages, or a
-// kept one that fits.
-unsigned char* NewHugePageBlock(std::size_t size) {
+// kept one that fits. touched: the bytes from the start that will be
+// written, faulted in up front when threads are allowed (a kept block's
+// pages are resident already).
+unsigned char* NewHugePageBlock(std::size_t size, std::size_t touched) {
     if (unsigned char* kept = TakeKeptBlock(size)) return kept;
     // Whole huge pages, so that no other allocation shares one; only those
     // the buffer fills are advised, so a last partial one does not make the
@@ -195,6 +236,7 @@ unsigned char* NewHugePageBlock(std::size_t size) {
     void* block = nullptr;
     if (::posix_memalign(&block, kHugePage, rounded) != 0 || !block) return nullptr;
     AdviseHugePages(block, size);
+    FaultInOnThreads(static_cast<unsigned char*>(block), std::min(touched, size));
     return static_cast<unsigned char*>(block);
 }
 
@@ -205,7 +247,8 @@ Block* MapBlock(std::size_t expectedBytes) {
     const std::size_t size = expectedBytes + expectedBytes / 64 + 64 * 1024;
     Block* block = new (std::nothrow) Block;
     if (!block) return nullptr;
-    block->base = NewHugePageBlock(size);
+    // The slack for headers is mostly never written.
+    block->base = NewHugePageBlock(size, expectedBytes);
     block->size = size;
     if (!block->base) {
         delete block;
@@ -284,7 +327,7 @@ unsigned char* ZYNAllocatePixels(std::size_t size) {
     if (size == 0 || size > ZYNMaxImageBytes) return nullptr;
     if (unsigned char* carved = CarveFromOpenBlock(size)) return carved;
     if (size >= kHugePage)
-        if (unsigned char* block = NewHugePageBlock(size)) return block;
+        if (unsigned char* block = NewHugePageBlock(size, size)) return block;
     return static_cast<unsigned char*>(std::malloc(size));
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -8,6 +11,7 @@
 #include "ZYNPixelBuffer.h"
 #include "ZYNPixelImage.h"
 #include "ZYNPixelMemory.h"
+#include "ZYNThreads.h"
 
 namespace {
 
@@ -223,6 +227,44 @@ TEST(PixelBlock, ImagesOverCarvedBuffersReleaseOnAnyThread) {
             image->Release();
         });
     for (std::thread& thread : threads) thread.join();
+}
+
+// Pages of [pixels, pixels + size) the kernel holds now.
+std::size_t ResidentPages(const unsigned char* pixels, std::size_t size) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(pixels) / page * page;
+    const std::size_t length = reinterpret_cast<std::uintptr_t>(pixels) + size - start;
+    std::vector<unsigned char> resident((length + page - 1) / page);
+    if (::mincore(reinterpret_cast<void*>(start), length, resident.data()) != 0) return SIZE_MAX;
+    std::size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    return count;
+}
+
+// With more than one thread allowed, a fresh large block comes with its pages
+// faulted in (their first touch shared out over the threads); with one, the
+// block is left to the kernel's faults on first write, and no thread starts.
+TEST_F(PixelPool, FreshLargeBlocksAreFaultedInOnTheAllowedThreads) {
+    // Above glibc's largest mmap threshold, so the block is always fresh memory.
+    constexpr std::size_t kSize = 48 * kMiB;
+    const std::size_t pages = kSize / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const int setting = ZYNGetThreadCount();
+    ZYNSetPixelPoolLimit(0);
+
+    ZYNSetThreadCount(1);
+    unsigned char* untouched = ZYNAllocatePixels(kSize);
+    ASSERT_NE(untouched, nullptr);
+    EXPECT_LT(ResidentPages(untouched, kSize), pages / 8);
+    ZYNFreePixels(untouched);
+
+    ZYNSetThreadCount(4);
+    unsigned char* faulted = ZYNAllocatePixels(kSize);
+    ASSERT_NE(faulted, nullptr);
+    EXPECT_EQ(ResidentPages(faulted, kSize), pages);
+    std::memset(faulted, 0x5A, kSize);  // still the caller's to write
+    EXPECT_EQ(faulted[kSize - 1], 0x5A);
+    ZYNFreePixels(faulted);
+    ZYNSetThreadCount(setting);
 }
 
 }  // namespace
