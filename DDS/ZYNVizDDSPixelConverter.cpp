@@ -6,6 +6,7 @@
 
 #include "ZYNPixelImage.h"
 #include "ZYNPixelMemory.h"
+#include "ZYNThreads.h"
 #include "ZYNVizDDSLayout.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -337,7 +338,27 @@ void ZYNVizDDSPixelConverter::Convert(std::uint32_t width, std::uint32_t height,
     if (!m_row) return;
     const std::size_t outputRow = static_cast<std::size_t>(width) * OutputBytesPerPixel();
     if (outputRow * height >= kStreamOutputBytes) {
-        ConvertStreaming(width, height, pitch, source, output);
+        const int threads = ZYNGetThreadCount();
+        if (threads < 2) {
+            ConvertStreaming(width, height, pitch, source, output);
+            return;
+        }
+        // Bands of whole rows over the threads the setting allows, each
+        // converted as a surface of its own: the same bytes for any count.
+        constexpr std::size_t kBandOutputBytes = std::size_t(4) << 20;
+        const std::uint32_t bandRows =
+            outputRow < kBandOutputBytes ? static_cast<std::uint32_t>(kBandOutputBytes / outputRow) : 1;
+        const std::size_t bands = (height + std::size_t{bandRows} - 1) / bandRows;
+        ZYNParallelFor(bands, 1, threads, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t band = begin; band < end; ++band) {
+                // Image rows [top, top + rows) are the surface's rows up from
+                // height - top.
+                const std::uint32_t top = static_cast<std::uint32_t>(band * bandRows);
+                const std::uint32_t rows = height - top < bandRows ? height - top : bandRows;
+                ConvertStreaming(width, rows, pitch, source + static_cast<std::size_t>(height - top - rows) * pitch,
+                                 output + top * outputRow);
+            }
+        });
         return;
     }
     // The surface's last row is the image's first.

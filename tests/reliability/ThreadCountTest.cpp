@@ -1,7 +1,8 @@
 // Every path that splits its work over threads gives the same bytes for 1, 2
 // and 8 threads over the same input: the DXT block encoder at each search
 // level, the BC4 to BC7 encoders, and MNG loading (layers decoded ahead,
-// alpha layers blended over frames tall enough to be shared out). Under the
+// alpha layers blended over frames tall enough to be shared out), and the
+// DDS writer's and reader's rows of a level past 16 MiB. Under the
 // tsan preset this also shows the threads share nothing they should not.
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,6 +142,33 @@ Bytes MNGLoad(int threads) {
     return out;
 }
 
+// A texture with a level past 16 MiB, whose rows the writer and the
+// reader share out over the threads: the saved bytes and the pixels read
+// back from them.
+Bytes LargeUncompressedRoundTrip(F format, int threads) {
+    const int width = 2100, height = 2101;  // bands of rows that end part way
+    const int channels = format == F::RGB ? 3 : 4;
+    ZYNSetThreadCount(threads);
+    auto texture = ZYNAdopt(new ZYNTexturePixelImage(width, height, format));
+    unsigned char* pixels = texture->GetPixelsToModify();
+    Bytes out;
+    if (pixels == nullptr) return out;
+    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height * channels; i < n; ++i)
+        pixels[i] = static_cast<unsigned char>((i * 7) ^ (i >> 11));
+    unsigned char* saved = nullptr;
+    int size = 0;
+    if (SaveTextureIntoDDSBuffer(texture.get(), &saved, &size) == S_OK) {
+        out.assign(saved, saved + size);
+        ZYNTexturePixelImage* loaded = CreateTextureFromDDSBuffer(saved, size, 0);
+        if (loaded && loaded->GetPixelsToRead())
+            out.insert(out.end(), loaded->GetPixelsToRead(), loaded->GetPixelsToRead() + loaded->GetPixelBufferSize());
+        if (loaded) loaded->Release();
+    }
+    std::free(saved);
+    ZYNSetThreadCount(1);
+    return out;
+}
+
 struct ThreadedPath {
     std::string name;
     std::function<Bytes(int threads)> run;
@@ -164,6 +193,9 @@ TEST(ThreadCount, EveryThreadedPathGivesTheSameBytesOnOneTwoAndEightThreads) {
         paths.push_back({"BC7" + level, [=](int t) { return BC7Encode(quality, t); }});
     }
     paths.push_back({"MNG load", MNGLoad});
+    for (F format : {F::RGB, F::RGBA})
+        paths.push_back({"DDS save and read of a large " + std::to_string(int(format)) + " level",
+                         [=](int t) { return LargeUncompressedRoundTrip(format, t); }});
 
     for (const ThreadedPath& path : paths) {
         const Bytes one = path.run(1);
