@@ -300,13 +300,14 @@ TEST(DDSConversion, SurfacesLargerThanTheCacheReadFromAFileInBands) {
         for (std::uint32_t row = height; row-- > 0;)
             for (std::uint32_t x = 0; x < width; ++x)
                 for (int ch = 0; ch < channels; ++ch)
-                    expected.push_back(surface[(std::size_t{row} * width + x) * step + std::countr_zero(c.masks[ch]) / 8]);
+                    expected.push_back(
+                        surface[(std::size_t{row} * width + x) * step + std::countr_zero(c.masks[ch]) / 8]);
         EXPECT_TRUE(PixelsOf(fromFile.get()) == expected) << c.name;
 
-        surface.resize(surface.size() - surface.size() / 3);
+        const Bytes shorter(surface.begin(), surface.end() - static_cast<std::ptrdiff_t>(surface.size() / 3));
         DDSTestData cut = Uncompressed(c.pfFlags, c.bits, c.masks[0], c.masks[1], c.masks[2], alpha ? c.masks[3] : 0,
                                        width, height);
-        cut.Surface(surface);
+        cut.Surface(shorter);
         ASSERT_TRUE(cut.WriteFile(path));
         EXPECT_EQ(ZYNAdopt(CreateTextureFromDDSFile(ZYNUnicodeString(path.c_str()), 1)), nullptr) << c.name;
     }
