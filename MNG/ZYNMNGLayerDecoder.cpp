@@ -163,7 +163,9 @@ bool UnfilterPixels(unsigned filter, const unsigned char* in, const unsigned cha
 #endif
 
 // One row: out = the filtered bytes in, undone against the row above (prior,
-// already unfiltered). false for a filter type PNG does not define.
+// already unfiltered). false for a filter type PNG does not define. out may
+// lie before in within one buffer: each byte is written only after the
+// input bytes at and before its place have been read.
 bool UnfilterRow(unsigned filter, const unsigned char* in, const unsigned char* prior, unsigned char* out,
                  std::size_t rowBytes, std::size_t bpp) {
 #if defined(__SSE2__)
@@ -171,7 +173,7 @@ bool UnfilterRow(unsigned filter, const unsigned char* in, const unsigned char* 
     if (bpp == 3 && UnfilterPixels<3>(filter, in, prior, out, rowBytes)) return true;
 #endif
     switch (filter) {
-        case 0: std::memcpy(out, in, rowBytes); return true;
+        case 0: std::memmove(out, in, rowBytes); return true;
         case 1:
             for (std::size_t i = 0; i < bpp; ++i) out[i] = in[i];
             for (std::size_t i = bpp; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - bpp]);
@@ -253,7 +255,6 @@ ZYNPixelImage* ZYNMNGLayerDecoder::DecodeDirect(const unsigned char* bytes, std:
     if (filteredRow > (kMaxInflateRatio * compressedSize + 4096u) / height) return nullptr;
     if (rowBytes > ZYNMaxImageBytes / height) return nullptr;
     const std::size_t filteredSize = filteredRow * height;
-    const std::size_t imageSize = rowBytes * height;
 
     if (idatChunks == 1) {
         compressed = firstData;
@@ -274,26 +275,38 @@ ZYNPixelImage* ZYNMNGLayerDecoder::DecodeDirect(const unsigned char* bytes, std:
     if (compressedSize < 2 || compressed[0] != kZlibDeflate32K || (compressed[1] & kZlibPresetDictionary) != 0)
         return nullptr;
 
-    unsigned char* filtered = m_filtered.Reserve(filteredSize);
-    unsigned char* zeroRow = m_zeroRow.Reserve(rowBytes);
-    if (filtered == nullptr || zeroRow == nullptr) return nullptr;
+    // The rows are inflated into the image's own buffer and unfiltered there,
+    // so no scratch of the image's size lives beside it: the buffer has room
+    // for the filter byte of every row, a few bytes the image leaves unused.
+    if (filteredSize > ZYNMaxImageBytes) return nullptr;
+    auto pixels = ZYNPixelBuffer::Allocate(filteredSize);
+    unsigned char* row = m_row.Reserve(rowBytes);
+    if (!pixels || row == nullptr) return nullptr;
+    unsigned char* const buffer = pixels.get();
     std::size_t consumed = 0;
     std::size_t produced = 0;
-    if (libdeflate_zlib_decompress_ex(m_decompressor, compressed, compressedSize, filtered, filteredSize, &consumed,
+    if (libdeflate_zlib_decompress_ex(m_decompressor, compressed, compressedSize, buffer, filteredSize, &consumed,
                                       &produced) != LIBDEFLATE_SUCCESS ||
         consumed != compressedSize || produced != filteredSize)
         return nullptr;
 
-    auto pixels = ZYNPixelBuffer::Allocate(imageSize);
-    if (!pixels) return nullptr;
-    std::memset(zeroRow, 0, rowBytes);
-    // Pixel memory holds the bottom row first.
-    const unsigned char* prior = zeroRow;
-    for (std::uint32_t row = 0; row < height; ++row) {
-        const unsigned char* in = filtered + std::size_t{row} * filteredRow;
-        unsigned char* out = pixels.get() + std::size_t{height - 1 - row} * rowBytes;
+    // Unfiltered top row first, each row moved down over the filter bytes
+    // already read; then the rows are turned, since pixel memory holds the
+    // bottom row first.
+    std::memset(row, 0, rowBytes);
+    const unsigned char* prior = row;
+    for (std::uint32_t r = 0; r < height; ++r) {
+        const unsigned char* in = buffer + std::size_t{r} * filteredRow;
+        unsigned char* out = buffer + std::size_t{r} * rowBytes;
         if (!UnfilterRow(in[0], in + 1, prior, out, rowBytes, bpp)) return nullptr;
         prior = out;
+    }
+    for (std::uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        unsigned char* upper = buffer + std::size_t{top} * rowBytes;
+        unsigned char* lower = buffer + std::size_t{bottom} * rowBytes;
+        std::memcpy(row, upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, row, rowBytes);
     }
 
     ZYNPixelImage* image = new ZYNPixelImage(static_cast<int>(width), static_cast<int>(height), FormatOf(colourType),

@@ -14,8 +14,8 @@ struct libdeflate_decompressor;
 // here: 8-bit grey, grey and alpha, RGB or RGBA, not interlaced, with no
 // palette or transparency chunk, the chunks IHDR, IDAT..., IEND whole and
 // with valid CRCs, and a zlib stream (32 KiB window) that fills the image
-// exactly. libdeflate inflates it and the rows are unfiltered and turned
-// bottom row first in one pass. Every other stream, and every stream this
+// exactly. libdeflate inflates it into the image's own buffer, where the
+// rows are unfiltered and then turned bottom row first. Every other stream, and every stream this
 // path finds any fault in, goes to the platform's PNG decoder, whose pixels
 // this path reproduces and whose refusals therefore stay the only ones.
 // One decoder serves one thread at a time.
@@ -44,8 +44,7 @@ private:
 
     libdeflate_decompressor* m_decompressor = nullptr;
     Scratch m_compressed;  // the IDAT data joined, when split over chunks
-    Scratch m_filtered;    // the inflated rows, each led by its filter byte
-    Scratch m_zeroRow;     // the row above the first
+    Scratch m_row;         // the row above the first, then the one the rows are turned through
 };
 
 #endif
