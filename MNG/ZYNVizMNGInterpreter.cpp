@@ -464,7 +464,7 @@ int ZYNVizMNGInterpreter::ExtractPNGStream(unsigned int index, ZYNPixelImage*& i
         return Stop("no memory to gather embedded image %u at offset %lld", index, streamOffset);
     }
 
-    image = m_layerDecoder.Decode(stream.data(), stream.size());
+    image = m_layerDecoder.DecodeInPlace(stream.data(), stream.size());
     return AcceptLayer(index, streamOffset, truncated, image);
 }
 
