@@ -77,18 +77,18 @@ __attribute__((target("avx2"))) inline __m256i BlendFourPixels(__m256i d, __m256
 }
 
 // Answers the pixels blended, a multiple of 8.
-__attribute__((target("avx2"))) std::size_t BlendPixelsAVX2(unsigned char* d, const unsigned char* s,
-                                                            std::size_t columns) {
+__attribute__((target("avx2"))) std::size_t BlendPixelsAVX2(unsigned char* out, const unsigned char* d,
+                                                            const unsigned char* s, std::size_t columns) {
     const __m256i zero = _mm256_setzero_si256();
     std::size_t c = 0;
-    for (; c + 8 <= columns; c += 8, d += 32, s += 32) {
+    for (; c + 8 <= columns; c += 8, out += 32, d += 32, s += 32) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         // Unpacking and packing work within each 128-bit half, so the pixels
         // come back in their places.
         const __m256i low = BlendFourPixels(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(sv, zero));
         const __m256i high = BlendFourPixels(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(sv, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(low, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(low, high));
     }
     return c;
 }
@@ -100,44 +100,49 @@ bool HasAVX2() {
 #define ZYN_MNG_BLEND_AVX2 1
 #endif
 
-// Blends one row of source pixels over destination pixels; Channels are
+// Blends one row of source pixels over destination pixels into out, which
+// is either of them (each pixel is read before it is written); Channels are
 // colour bytes followed by one alpha byte.
 template <int Channels>
-void BlendRow(unsigned char* d, const unsigned char* s, std::size_t columns) {
+void BlendRow(unsigned char* out, const unsigned char* d, const unsigned char* s, std::size_t columns) {
     constexpr int colours = Channels - 1;
     std::size_t c = 0;
 #if defined(__SSE2__)
     if constexpr (Channels == 4) {
 #if defined(ZYN_MNG_BLEND_AVX2)
         if (HasAVX2()) {
-            c = BlendPixelsAVX2(d, s, columns);
+            c = BlendPixelsAVX2(out, d, s, columns);
+            out += c * 4;
             d += c * 4;
             s += c * 4;
         }
 #endif
         const __m128i zero = _mm_setzero_si128();
-        for (; c + 4 <= columns; c += 4, d += 16, s += 16) {
+        for (; c + 4 <= columns; c += 4, out += 16, d += 16, s += 16) {
             const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
             const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             const __m128i low = BlendTwoPixels(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
             const __m128i high = BlendTwoPixels(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
         }
     }
 #endif
-    for (; c < columns; ++c, d += Channels, s += Channels) {
+    for (; c < columns; ++c, out += Channels, d += Channels, s += Channels) {
         const unsigned int a = s[colours];
         const unsigned int inverse = 255u - a;
-        for (int k = 0; k < colours; ++k) d[k] = static_cast<unsigned char>((s[k] * a + d[k] * inverse) / 255u);
-        d[colours] = static_cast<unsigned char>(255u - ((255u - d[colours]) * inverse) / 255u);
+        for (int k = 0; k < colours; ++k) out[k] = static_cast<unsigned char>((s[k] * a + d[k] * inverse) / 255u);
+        out[colours] = static_cast<unsigned char>(255u - ((255u - d[colours]) * inverse) / 255u);
     }
 }
 
 // Blends source over destination where they overlap, both aligned at the
-// top-left of the picture (pixel memory holds the bottom row first). Rows
-// are independent, so they are shared among the threads allowed.
-void BlendOver(unsigned char* destination, int destinationWidth, int destinationHeight,
-               const unsigned char* source, int sourceWidth, int sourceHeight, int channels, int threads) {
+// top-left of the picture (pixel memory holds the bottom row first), into
+// output: the destination's pixels, or the source's own. Rows are
+// independent, so they are shared among the threads allowed.
+void BlendOver(const unsigned char* destination, int destinationWidth, int destinationHeight,
+               const unsigned char* source, int sourceWidth, int sourceHeight, int channels, int threads,
+               unsigned char* output) {
+    const bool intoSource = output == source;
     const std::size_t rows = static_cast<std::size_t>(std::min(destinationHeight, sourceHeight));
     const std::size_t columns = static_cast<std::size_t>(std::min(destinationWidth, sourceWidth));
     const std::size_t destinationRow = static_cast<std::size_t>(destinationWidth) * channels;
@@ -146,12 +151,15 @@ void BlendOver(unsigned char* destination, int destinationWidth, int destination
     const std::size_t grain = std::max<std::size_t>(1, (std::size_t{1} << 16) / std::max<std::size_t>(1, columns));
     ZYNParallelFor(rows, grain, threads, [&](std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
-            unsigned char* d = destination + (static_cast<std::size_t>(destinationHeight) - 1 - r) * destinationRow;
-            const unsigned char* s = source + (static_cast<std::size_t>(sourceHeight) - 1 - r) * sourceRow;
+            const std::size_t destinationAt = (static_cast<std::size_t>(destinationHeight) - 1 - r) * destinationRow;
+            const std::size_t sourceAt = (static_cast<std::size_t>(sourceHeight) - 1 - r) * sourceRow;
+            const unsigned char* d = destination + destinationAt;
+            const unsigned char* s = source + sourceAt;
+            unsigned char* out = output + (intoSource ? sourceAt : destinationAt);
             if (channels == 4)
-                BlendRow<4>(d, s, columns);
+                BlendRow<4>(out, d, s, columns);
             else
-                BlendRow<2>(d, s, columns);
+                BlendRow<2>(out, d, s, columns);
         }
     });
 }
@@ -270,26 +278,51 @@ int ZYNMNGFrameComposer::EndSubframe(std::uint8_t framingMode, float frameDelay)
     return 1;
 }
 
-int ZYNMNGFrameComposer::ComposeLayer(ZYNPixelImage* layer, std::uint8_t mode,
+int ZYNMNGFrameComposer::ComposeLayer(ZYNRef<ZYNPixelImage> layer, std::uint8_t mode,
                                       const ZYNMNGBackgroundColour& background, float frameDelay) {
     if (mode == ZYNMNGFramingMode::LayerOnBackground || mode == ZYNMNGFramingMode::SubframeOnBackground) {
         SetCanvas(nullptr);
         SetPendingLayer(nullptr, background);
         if (background.mandatory)
-            SetPendingLayer(ZYNRef<ZYNPixelImage>::Retain(layer), background);
+            SetPendingLayer(std::move(layer), background);
         else
-            SetCanvas(ZYNRef<ZYNPixelImage>::Retain(layer));
+            SetCanvas(std::move(layer));
     } else {
         MaterialiseCanvas();
-        const bool hadCanvas = m_canvas != nullptr;
-        if (!MakeCanvasPrivate() && hadCanvas) m_compositionFailed = true;
-        if (!m_canvas)
-            SetCanvas(ZYNRef<ZYNPixelImage>::Retain(layer));
-        else
-            PutLayerOnCanvas(layer);
+        if (!ComposeIntoLayer(layer)) {
+            const bool hadCanvas = m_canvas != nullptr;
+            if (!MakeCanvasPrivate() && hadCanvas) m_compositionFailed = true;
+            if (!m_canvas)
+                SetCanvas(std::move(layer));
+            else
+                PutLayerOnCanvas(layer.get());
+        }
     }
     if (mode == ZYNMNGFramingMode::LayerOnPrevious || mode == ZYNMNGFramingMode::LayerOnBackground)
         return EmitFrame(frameDelay);
+    return 1;
+}
+
+int ZYNMNGFrameComposer::ComposeIntoLayer(ZYNRef<ZYNPixelImage>& layer) {
+    if (m_canvas == nullptr || layer == nullptr) return 0;
+    const ZYNPixelImageFormat format = layer->GetFormat();
+    if (m_canvas->GetFormat() != format || ComposedFormat(format, format) != format) return 0;
+    int canvasWidth = 0, canvasHeight = 0, width = 0, height = 0;
+    m_canvas->GetSize(canvasWidth, canvasHeight);
+    layer->GetSize(width, height);
+    if (width != canvasWidth || height != canvasHeight || width <= 0 || height <= 0) return 0;
+    if (HasAlpha(format)) {
+        const int channels = ZYNGetPixelFormatFacts(format).channels;
+        const std::size_t bytes = static_cast<std::size_t>(width) * height * channels;
+        const unsigned char* under = m_canvas->GetPixelsToRead();
+        if (under == nullptr || m_canvas->GetPixelBufferSize() < bytes || layer->GetPixelBufferSize() < bytes)
+            return 0;
+        unsigned char* pixels = layer->GetPixelsToModify();
+        if (pixels == nullptr) return 0;
+        BlendOver(under, width, height, pixels, width, height, channels, m_threads, pixels);
+    }
+    // Opaque on opaque of one size: the layer's pixels are the composition.
+    SetCanvas(std::move(layer));
     return 1;
 }
 
@@ -329,7 +362,8 @@ void ZYNMNGFrameComposer::PutLayerOnCanvas(ZYNPixelImage* layer) {
         m_canvas->GetPixelBufferSize() >= static_cast<std::size_t>(canvasWidth) * canvasHeight * channels &&
         source->GetPixelBufferSize() >= static_cast<std::size_t>(sourceWidth) * sourceHeight * channels;
     if (usable)
-        BlendOver(destination, canvasWidth, canvasHeight, pixels, sourceWidth, sourceHeight, channels, m_threads);
+        BlendOver(destination, canvasWidth, canvasHeight, pixels, sourceWidth, sourceHeight, channels, m_threads,
+                  destination);
     else
         m_compositionFailed = true;
 }

@@ -42,11 +42,13 @@ public:
     // FRAM or MEND closed is not shown.
     void Reset();
 
-    // Puts a layer (the caller keeps its reference) onto the canvas as the
-    // framing mode says, and shows the frame in modes 1 and 3, with the
-    // frame delay in milliseconds. 0 when the next frame would pass the
-    // budget: the reading stops there, GetStopReason tells.
-    int ComposeLayer(ZYNPixelImage* layer, std::uint8_t framingMode, const ZYNMNGBackgroundColour& background,
+    // Puts a layer onto the canvas as the framing mode says, and shows the
+    // frame in modes 1 and 3, with the frame delay in milliseconds. The
+    // layer is taken over, and nobody else may hold it (a layer fresh from
+    // the decoder): it may become the frame, or hold the composed pixels
+    // itself. 0 when the next frame would pass the budget: the reading
+    // stops there, GetStopReason tells.
+    int ComposeLayer(ZYNRef<ZYNPixelImage> layer, std::uint8_t framingMode, const ZYNMNGBackgroundColour& background,
                      float frameDelay);
     // At FRAM and MEND: shows the subframe built in modes 2 and 4.
     int EndSubframe(std::uint8_t framingMode, float frameDelay);
@@ -62,6 +64,12 @@ private:
     // budget has left; else records why the reading stops and answers 0.
     int CheckFrameBudget(ZYNPixelImageFormat format);
     void PutLayerOnCanvas(ZYNPixelImage* layer);
+    // Where the canvas and the layer have one size and one format, the
+    // layer covers the whole canvas: the canvas is blended under it in the
+    // layer's own pixels, and the layer becomes the canvas. The previous
+    // frame is then neither copied nor changed, so a frame costs one buffer,
+    // the layer's. 1 when done (layer moved from), 0 to compose as usual.
+    int ComposeIntoLayer(ZYNRef<ZYNPixelImage>& layer);
     // Both take the reference they are given; a borrowed layer comes as
     // ZYNRef<ZYNPixelImage>::Retain(layer).
     void SetCanvas(ZYNRef<ZYNPixelImage> image);

@@ -163,7 +163,9 @@ bool UnfilterPixels(unsigned filter, const unsigned char* in, const unsigned cha
 #endif
 
 // One row: out = the filtered bytes in, undone against the row above (prior,
-// already unfiltered). false for a filter type PNG does not define.
+// already unfiltered). false for a filter type PNG does not define. out may
+// lie before in within one buffer: each byte is written only after the
+// input bytes at and before its place have been read.
 bool UnfilterRow(unsigned filter, const unsigned char* in, const unsigned char* prior, unsigned char* out,
                  std::size_t rowBytes, std::size_t bpp) {
 #if defined(__SSE2__)
@@ -171,7 +173,7 @@ bool UnfilterRow(unsigned filter, const unsigned char* in, const unsigned char* 
     if (bpp == 3 && UnfilterPixels<3>(filter, in, prior, out, rowBytes)) return true;
 #endif
     switch (filter) {
-        case 0: std::memcpy(out, in, rowBytes); return true;
+        case 0: std::memmove(out, in, rowBytes); return true;
         case 1:
             for (std::size_t i = 0; i < bpp; ++i) out[i] = in[i];
             for (std::size_t i = bpp; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - bpp]);
@@ -190,6 +192,40 @@ bool UnfilterRow(unsigned filter, const unsigned char* in, const unsigned char* 
                 out[i] = static_cast<unsigned char>(in[i] + Paeth(out[i - bpp], prior[i], prior[i - bpp]));
             return true;
         default: return false;
+    }
+}
+
+// IDAT data split over chunks, joined where it lies: the data of each chunk
+// after the first moves down over the CRC and chunk header before it, and
+// those 12 bytes a chunk are kept, so that PutBack restores the stream byte
+// for byte. first is the first chunk's data.
+constexpr std::size_t kChunkGap = 12;  // a CRC, then the next chunk's length and type
+
+void JoinInPlace(unsigned char* first, std::size_t chunks, unsigned char* kept) {
+    std::size_t joined = BigEndian32(first - 8);  // bytes joined so far
+    std::size_t stored = joined + 4;              // the next chunk's header, as stored
+    for (std::size_t k = 1; k < chunks; ++k) {
+        const std::size_t length = BigEndian32(first + stored);
+        const std::size_t data = stored + 8;
+        std::memcpy(kept + (k - 1) * kChunkGap, first + data - kChunkGap, kChunkGap);
+        std::memmove(first + joined, first + data, length);
+        joined += length;
+        stored = data + length + 4;
+    }
+}
+
+// Undoes JoinInPlace of joinedSize bytes, last chunk first.
+void PutBack(unsigned char* first, std::size_t chunks, std::size_t joinedSize, const unsigned char* kept) {
+    std::size_t joinedEnd = joinedSize;
+    std::size_t storedEnd = joinedSize + kChunkGap * (chunks - 1);
+    for (std::size_t k = chunks - 1; k >= 1; --k) {
+        const unsigned char* gap = kept + (k - 1) * kChunkGap;
+        const std::size_t length = BigEndian32(gap + 4);
+        joinedEnd -= length;
+        storedEnd -= length;
+        std::memmove(first + storedEnd, first + joinedEnd, length);
+        storedEnd -= kChunkGap;
+        std::memcpy(first + storedEnd, gap, kChunkGap);
     }
 }
 
@@ -214,7 +250,16 @@ ZYNPixelImage* ZYNMNGLayerDecoder::Decode(const unsigned char* bytes, std::size_
     return ReadMemoryPNGPixelImage(bytes, size, ZYNReadOnlyState::ReadWrite);
 }
 
+ZYNPixelImage* ZYNMNGLayerDecoder::DecodeInPlace(unsigned char* bytes, std::size_t size) {
+    if (ZYNPixelImage* image = DecodeFast(bytes, size, bytes)) return image;
+    return ReadMemoryPNGPixelImage(bytes, size, ZYNReadOnlyState::ReadWrite);
+}
+
 ZYNPixelImage* ZYNMNGLayerDecoder::DecodeDirect(const unsigned char* bytes, std::size_t size) {
+    return DecodeFast(bytes, size, nullptr);
+}
+
+ZYNPixelImage* ZYNMNGLayerDecoder::DecodeFast(const unsigned char* bytes, std::size_t size, unsigned char* writable) {
     if (m_decompressor == nullptr || bytes == nullptr || size < sizeof ZYNPNGSignature ||
         std::memcmp(bytes, ZYNPNGSignature, sizeof ZYNPNGSignature) != 0)
         return nullptr;
@@ -253,10 +298,17 @@ ZYNPixelImage* ZYNMNGLayerDecoder::DecodeDirect(const unsigned char* bytes, std:
     if (filteredRow > (kMaxInflateRatio * compressedSize + 4096u) / height) return nullptr;
     if (rowBytes > ZYNMaxImageBytes / height) return nullptr;
     const std::size_t filteredSize = filteredRow * height;
-    const std::size_t imageSize = rowBytes * height;
 
+    // The first IDAT data, when the chunks are joined in the stream itself.
+    unsigned char* joinedInPlace = nullptr;
     if (idatChunks == 1) {
         compressed = firstData;
+    } else if (writable != nullptr) {
+        unsigned char* kept = m_compressed.Reserve(kChunkGap * (idatChunks - 1));
+        if (kept == nullptr) return nullptr;
+        joinedInPlace = writable + (firstData - bytes);
+        JoinInPlace(joinedInPlace, idatChunks, kept);
+        compressed = joinedInPlace;
     } else {
         unsigned char* joined = m_compressed.Reserve(compressedSize);
         if (joined == nullptr) return nullptr;
@@ -269,40 +321,57 @@ ZYNPixelImage* ZYNMNGLayerDecoder::DecodeDirect(const unsigned char* bytes, std:
         }
         compressed = joined;
     }
+    // From here a refusal puts the stream back for the platform's decoder.
+    const auto refuse = [&]() -> ZYNPixelImage* {
+        if (joinedInPlace != nullptr) PutBack(joinedInPlace, idatChunks, compressedSize, m_compressed.bytes.get());
+        return nullptr;
+    };
     // zlib with the whole 32 KiB window: a smaller declared window would let
     // libdeflate follow distances zlib refuses.
     if (compressedSize < 2 || compressed[0] != kZlibDeflate32K || (compressed[1] & kZlibPresetDictionary) != 0)
-        return nullptr;
+        return refuse();
 
-    unsigned char* filtered = m_filtered.Reserve(filteredSize);
-    unsigned char* zeroRow = m_zeroRow.Reserve(rowBytes);
-    if (filtered == nullptr || zeroRow == nullptr) return nullptr;
+    // The rows are inflated into the image's own buffer and unfiltered there,
+    // so no scratch of the image's size lives beside it: the buffer has room
+    // for the filter byte of every row, a few bytes the image leaves unused.
+    if (filteredSize > ZYNMaxImageBytes) return refuse();
+    auto pixels = ZYNPixelBuffer::Allocate(filteredSize);
+    unsigned char* row = m_row.Reserve(rowBytes);
+    if (!pixels || row == nullptr) return refuse();
+    unsigned char* const buffer = pixels.get();
     std::size_t consumed = 0;
     std::size_t produced = 0;
-    if (libdeflate_zlib_decompress_ex(m_decompressor, compressed, compressedSize, filtered, filteredSize, &consumed,
+    if (libdeflate_zlib_decompress_ex(m_decompressor, compressed, compressedSize, buffer, filteredSize, &consumed,
                                       &produced) != LIBDEFLATE_SUCCESS ||
         consumed != compressedSize || produced != filteredSize)
-        return nullptr;
+        return refuse();
 
-    auto pixels = ZYNPixelBuffer::Allocate(imageSize);
-    if (!pixels) return nullptr;
-    std::memset(zeroRow, 0, rowBytes);
-    // Pixel memory holds the bottom row first.
-    const unsigned char* prior = zeroRow;
-    for (std::uint32_t row = 0; row < height; ++row) {
-        const unsigned char* in = filtered + std::size_t{row} * filteredRow;
-        unsigned char* out = pixels.get() + std::size_t{height - 1 - row} * rowBytes;
-        if (!UnfilterRow(in[0], in + 1, prior, out, rowBytes, bpp)) return nullptr;
+    // Unfiltered top row first, each row moved down over the filter bytes
+    // already read; then the rows are turned, since pixel memory holds the
+    // bottom row first.
+    std::memset(row, 0, rowBytes);
+    const unsigned char* prior = row;
+    for (std::uint32_t r = 0; r < height; ++r) {
+        const unsigned char* in = buffer + std::size_t{r} * filteredRow;
+        unsigned char* out = buffer + std::size_t{r} * rowBytes;
+        if (!UnfilterRow(in[0], in + 1, prior, out, rowBytes, bpp)) return refuse();
         prior = out;
+    }
+    for (std::uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        unsigned char* upper = buffer + std::size_t{top} * rowBytes;
+        unsigned char* lower = buffer + std::size_t{bottom} * rowBytes;
+        std::memcpy(row, upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, row, rowBytes);
     }
 
     ZYNPixelImage* image = new ZYNPixelImage(static_cast<int>(width), static_cast<int>(height), FormatOf(colourType),
                                              pixels.get(), ZYNDeallocatePixels::TakeOver);
-    if (image == nullptr) return nullptr;
+    if (image == nullptr) return refuse();
     static_cast<void>(pixels.detach());
     if (image->GetPixelsToRead() == nullptr) {
         image->Release();
-        return nullptr;
+        return refuse();
     }
     return image;
 }

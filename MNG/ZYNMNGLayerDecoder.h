@@ -14,8 +14,8 @@ struct libdeflate_decompressor;
 // here: 8-bit grey, grey and alpha, RGB or RGBA, not interlaced, with no
 // palette or transparency chunk, the chunks IHDR, IDAT..., IEND whole and
 // with valid CRCs, and a zlib stream (32 KiB window) that fills the image
-// exactly. libdeflate inflates it and the rows are unfiltered and turned
-// bottom row first in one pass. Every other stream, and every stream this
+// exactly. libdeflate inflates it into the image's own buffer, where the
+// rows are unfiltered and then turned bottom row first. Every other stream, and every stream this
 // path finds any fault in, goes to the platform's PNG decoder, whose pixels
 // this path reproduces and whose refusals therefore stay the only ones.
 // One decoder serves one thread at a time.
@@ -30,11 +30,22 @@ public:
     // does not decode.
     ZYNPixelImage* Decode(const unsigned char* bytes, std::size_t size);
 
+    // The same for a stream the caller lets go of afterwards: image data
+    // split over IDAT chunks is joined where it lies rather than in a copy
+    // beside it, so a decoded stream's bytes are left rearranged. When the
+    // fast path gives up they are put back before the platform's decoder
+    // reads them.
+    ZYNPixelImage* DecodeInPlace(unsigned char* bytes, std::size_t size);
+
     // The fast path alone: null when it does not take the stream, whether
     // for its layout or for a fault. For tests and the differential fuzzer.
     ZYNPixelImage* DecodeDirect(const unsigned char* bytes, std::size_t size);
 
 private:
+    // The fast path; writable, when not null, is bytes itself, which it may
+    // rearrange (DecodeInPlace).
+    ZYNPixelImage* DecodeFast(const unsigned char* bytes, std::size_t size, unsigned char* writable);
+
     // Scratch that grows to the largest layer seen and is reused.
     struct Scratch {
         std::unique_ptr<unsigned char[]> bytes;
@@ -43,9 +54,8 @@ private:
     };
 
     libdeflate_decompressor* m_decompressor = nullptr;
-    Scratch m_compressed;  // the IDAT data joined, when split over chunks
-    Scratch m_filtered;    // the inflated rows, each led by its filter byte
-    Scratch m_zeroRow;     // the row above the first
+    Scratch m_compressed;  // split IDAT data joined, or the bytes joining it in place covered
+    Scratch m_row;         // the row above the first, then the one the rows are turned through
 };
 
 #endif

@@ -92,7 +92,7 @@ void ZYNMNGLayerQueue::WorkerLoop(ZYNMNGLayerDecoder& decoder) {
 }
 
 void ZYNMNGLayerQueue::Decode(Layer& layer, ZYNMNGLayerDecoder& decoder) {
-    layer.image = decoder.Decode(layer.stream.data(), layer.stream.size());
+    layer.image = decoder.DecodeInPlace(layer.stream.data(), layer.stream.size());
     std::vector<unsigned char>().swap(layer.stream);
 }
 

@@ -390,9 +390,7 @@ int ZYNVizMNGInterpreter::HandleIHDR(std::uint32_t) {
     } else if (!ExtractPNGStream(m_imageCount, image)) {
         return 0;
     }
-    const int composed = ComposeLayer(image);
-    image->Release();
-    return composed;
+    return ComposeLayer(ZYNAdopt(image));
 }
 
 int ZYNVizMNGInterpreter::HandleMEND(std::uint32_t) { return EndSubframe(); }
@@ -466,7 +464,7 @@ int ZYNVizMNGInterpreter::ExtractPNGStream(unsigned int index, ZYNPixelImage*& i
         return Stop("no memory to gather embedded image %u at offset %lld", index, streamOffset);
     }
 
-    image = m_layerDecoder.Decode(stream.data(), stream.size());
+    image = m_layerDecoder.DecodeInPlace(stream.data(), stream.size());
     return AcceptLayer(index, streamOffset, truncated, image);
 }
 
@@ -494,9 +492,9 @@ int ZYNVizMNGInterpreter::Composed(int result) {
     return 1;
 }
 
-int ZYNVizMNGInterpreter::ComposeLayer(ZYNPixelImage* layer) {
-    return Composed(
-        m_composer.ComposeLayer(layer, m_framingMode, m_background, TicksToMilliseconds(m_interframeDelay)));
+int ZYNVizMNGInterpreter::ComposeLayer(ZYNRef<ZYNPixelImage> layer) {
+    return Composed(m_composer.ComposeLayer(std::move(layer), m_framingMode, m_background,
+                                            TicksToMilliseconds(m_interframeDelay)));
 }
 
 int ZYNVizMNGInterpreter::EndSubframe() {

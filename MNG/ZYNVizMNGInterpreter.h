@@ -12,6 +12,7 @@
 #include "ZYNMNGLayerDecoder.h"
 #include "ZYNMNGLayerQueue.h"
 #include "ZYNPixelImage.h"
+#include "ZYNRef.h"
 #include "ZYNRefusal.h"
 #include "ZYNUnicodeString.h"
 #include "ZYNVizPixelImageAnimation.h"
@@ -104,10 +105,10 @@ private:
     // unusable one and records why.
     int AcceptLayer(unsigned int index, long long streamOffset, bool truncated, ZYNPixelImage*& image);
 
-    // The layer handed to the frame composer, and the end of a subframe,
+    // The layer (taken over) handed to the frame composer, and the end of a subframe,
     // with the framing state in force; a stop of the composer (the budget)
     // becomes the reading's stop reason.
-    int ComposeLayer(ZYNPixelImage* layer);
+    int ComposeLayer(ZYNRef<ZYNPixelImage> layer);
     int EndSubframe();
     int Composed(int result);
 

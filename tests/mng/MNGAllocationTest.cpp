@@ -78,3 +78,34 @@ TEST_F(MNGAllocationTest, LengthFieldsNeverSizeABuffer) {
         EXPECT_LT(g_largest.load(), std::size_t{1} << 20);
     }
 }
+
+// The layers are inflated into their own buffers and a layer of the frame's
+// size and format takes the composition itself: no scratch or copy of a
+// frame's size is made beside the frames while they are read.
+TEST_F(MNGAllocationTest, NoFrameSizedScratchBesideTheFrames) {
+    constexpr int side = 128;
+    const auto smooth = [](int x, int y, int c) {
+        return static_cast<unsigned char>(c == 3 ? 96 + (x + y) / 2 : x + 2 * y + 40 * c);
+    };
+    const auto shifted = [](int x, int y, int c) {
+        return static_cast<unsigned char>(c == 3 ? 160 - (x + y) / 4 : 7 + x + 2 * y + 40 * c);
+    };
+    ZYNRef<ZYNPixelImage> first = ZYNAdopt(MakeImage(side, side, ZYNPixelImageFormat::RGBA, smooth));
+    ZYNRef<ZYNPixelImage> second = ZYNAdopt(MakeImage(side, side, ZYNPixelImageFormat::RGBA, shifted));
+    MNGTestData data;
+    data.MHDR(side, side).Image(first.get()).Image(second.get()).Image(first.get()).MEND();
+    const std::size_t frameBytes = std::size_t{side} * side * 4;
+    ASSERT_LT(data.bytes.size(), frameBytes / 4);  // the streams themselves are far smaller than a frame
+    g_largest = 0;
+    g_recording = true;
+    ZYNRef<ZYNVizPixelImageAnimation> animation = ZYNAdopt(Load(data));
+    g_recording = false;
+    ASSERT_TRUE(animation);
+    ASSERT_EQ(animation->GetFramesCount(), 3u);
+    EXPECT_LT(g_largest.load(), frameBytes / 4);
+    // Each frame holds its own pixels: the second and third blend over the
+    // one before without changing it.
+    EXPECT_EQ(PixelAt(animation->GetFrame(1), 5, 9), PixelAt(first.get(), 5, 9));
+    EXPECT_NE(animation->GetFrame(2)->GetPixelsToRead(), animation->GetFrame(3)->GetPixelsToRead());
+    EXPECT_NE(PixelAt(animation->GetFrame(2), 5, 9), PixelAt(animation->GetFrame(3), 5, 9));
+}

@@ -53,6 +53,18 @@ bool ExpectSameDecode(const Bytes& stream) {
             EXPECT_EQ(PixelsOf(direct.get()), PixelsOf(reference.get()));
         }
     }
+    // Decoding in place, on a copy: the same image, and a stream the fast
+    // path gives up on reaches the platform decoder exactly as it was.
+    Bytes copy = stream;
+    ZYNRef<ZYNPixelImage> inPlace = ZYNAdopt(decoder.DecodeInPlace(copy.data(), copy.size()));
+    EXPECT_EQ(static_cast<bool>(inPlace), static_cast<bool>(reference));
+    if (reference && inPlace) {
+        EXPECT_EQ(inPlace->GetFormat(), reference->GetFormat());
+        EXPECT_EQ(PixelsOf(inPlace.get()), PixelsOf(reference.get()));
+    }
+    if (!direct) {
+        EXPECT_EQ(copy, stream) << "the stream was not put back";
+    }
     return static_cast<bool>(direct);
 }
 
@@ -191,6 +203,8 @@ TEST(MNGLayerDecoder, FaultsAreLeftToThePlatformDecoder) {
         cases.push_back({"trailing bytes", b});
     }
     cases.push_back({"filter type 5", FilteredPNG(9, 5, 2, [](int row) { return row == 3 ? 5 : 0; })});
+    // Refused once the image data is joined and inflated.
+    cases.push_back({"filter type 5, image data split", FilteredPNG(9, 5, 2, [](int row) { return row == 3 ? 5 : 0; }, 4)});
     cases.push_back({"uncompressed zlib", FilteredPNG(9, 5, 6, EveryFilterInTurn, 2, 0)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
