@@ -11,6 +11,7 @@
 
 #include "ZYNMNGLayout.h"
 #include "ZYNPixelBuffer.h"
+#include "ZYNPixelConversion.h"
 #include "ZYNPixelMemory.h"
 
 namespace {
@@ -336,8 +337,8 @@ ZYNPixelImage* ZYNMNGLayerDecoder::DecodeFast(const unsigned char* bytes, std::s
     // for the filter byte of every row, a few bytes the image leaves unused.
     if (filteredSize > ZYNMaxImageBytes) return refuse();
     auto pixels = ZYNPixelBuffer::Allocate(filteredSize);
-    unsigned char* row = m_row.Reserve(rowBytes);
-    if (!pixels || row == nullptr) return refuse();
+    unsigned char* zeroRow = m_zeroRow.Reserve(rowBytes);
+    if (!pixels || zeroRow == nullptr) return refuse();
     unsigned char* const buffer = pixels.get();
     std::size_t consumed = 0;
     std::size_t produced = 0;
@@ -349,21 +350,15 @@ ZYNPixelImage* ZYNMNGLayerDecoder::DecodeFast(const unsigned char* bytes, std::s
     // Unfiltered top row first, each row moved down over the filter bytes
     // already read; then the rows are turned, since pixel memory holds the
     // bottom row first.
-    std::memset(row, 0, rowBytes);
-    const unsigned char* prior = row;
+    std::memset(zeroRow, 0, rowBytes);
+    const unsigned char* prior = zeroRow;
     for (std::uint32_t r = 0; r < height; ++r) {
         const unsigned char* in = buffer + std::size_t{r} * filteredRow;
         unsigned char* out = buffer + std::size_t{r} * rowBytes;
         if (!UnfilterRow(in[0], in + 1, prior, out, rowBytes, bpp)) return refuse();
         prior = out;
     }
-    for (std::uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        unsigned char* upper = buffer + std::size_t{top} * rowBytes;
-        unsigned char* lower = buffer + std::size_t{bottom} * rowBytes;
-        std::memcpy(row, upper, rowBytes);
-        std::memcpy(upper, lower, rowBytes);
-        std::memcpy(lower, row, rowBytes);
-    }
+    ZYNPixels::FlipRows(buffer, rowBytes, static_cast<int>(height));
 
     ZYNPixelImage* image = new ZYNPixelImage(static_cast<int>(width), static_cast<int>(height), FormatOf(colourType),
                                              pixels.get(), ZYNDeallocatePixels::TakeOver);

@@ -15,9 +15,10 @@ struct libdeflate_decompressor;
 // palette or transparency chunk, the chunks IHDR, IDAT..., IEND whole and
 // with valid CRCs, and a zlib stream (32 KiB window) that fills the image
 // exactly. libdeflate inflates it into the image's own buffer, where the
-// rows are unfiltered and then turned bottom row first. Every other stream, and every stream this
-// path finds any fault in, goes to the platform's PNG decoder, whose pixels
-// this path reproduces and whose refusals therefore stay the only ones.
+// rows are unfiltered and then turned bottom row first. Every other stream,
+// and every stream this path finds any fault in, goes to the platform's PNG
+// decoder, whose pixels this path reproduces and whose refusals therefore
+// stay the only ones.
 // One decoder serves one thread at a time.
 class ZYNMNGLayerDecoder {
 public:
@@ -55,7 +56,7 @@ private:
 
     libdeflate_decompressor* m_decompressor = nullptr;
     Scratch m_compressed;  // split IDAT data joined, or the bytes joining it in place covered
-    Scratch m_row;         // the row above the first, then the one the rows are turned through
+    Scratch m_zeroRow;     // the row above the first
 };
 
 #endif

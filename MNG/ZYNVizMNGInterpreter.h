@@ -105,9 +105,9 @@ private:
     // unusable one and records why.
     int AcceptLayer(unsigned int index, long long streamOffset, bool truncated, ZYNPixelImage*& image);
 
-    // The layer (taken over) handed to the frame composer, and the end of a subframe,
-    // with the framing state in force; a stop of the composer (the budget)
-    // becomes the reading's stop reason.
+    // The layer (taken over) handed to the frame composer, and the end of a
+    // subframe, with the framing state in force; a stop of the composer (the
+    // budget) becomes the reading's stop reason.
     int ComposeLayer(ZYNRef<ZYNPixelImage> layer);
     int EndSubframe();
     int Composed(int result);

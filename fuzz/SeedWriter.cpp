@@ -238,23 +238,16 @@ std::vector<std::pair<std::string, Bytes>> DX10Seeds() {
         seeds.emplace_back(std::string("legacy-") + l.name, data.Counting(l.bytes, 19).ToBytes());
     }
     // The legacy layouts the reader decodes, one small file each.
-    const auto legacyFile = [](std::uint32_t w, std::uint32_t h, std::uint32_t pitch, ZYNDDSPixelFormat pf) {
-        DDSTestData data(F::RGB, w, h);
-        pf.dwSize = ZYNDDSSizes::PixelFormat;
-        data.header.ddspf = pf;
-        data.header.dwPitchOrLinearSize = pitch;
-        return data;
+    const auto legacyFile = [&seeds](const char* name, std::uint32_t w, std::uint32_t h, std::uint32_t pitch,
+                                     ZYNDDSPixelFormat pf, std::uint32_t bytes, unsigned char first) {
+        seeds.emplace_back(name, DDSTestData(F::RGB, w, h).PixelFormat(pf, pitch).Counting(bytes, first).ToBytes());
     };
-    seeds.emplace_back("legacy-alpha-only", legacyFile(4, 2, 4, {0, DDPF_ALPHA, 0, 8, 0, 0, 0, 0xFF}).Counting(8, 20).ToBytes());
-    seeds.emplace_back("legacy-palette8", legacyFile(3, 2, 3, {0, DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0})
-                                              .Counting(DDS_PALETTE_BYTES + 6, 21)
-                                              .ToBytes());
-    seeds.emplace_back("legacy-yuy2", legacyFile(3, 2, 8, {0, DDPF_FOURCC, DDS_FOURCC_YUY2, 0, 0, 0, 0, 0}).Counting(16, 22).ToBytes());
-    seeds.emplace_back("legacy-uyvy", legacyFile(4, 1, 8, {0, DDPF_FOURCC, DDS_FOURCC_UYVY, 0, 0, 0, 0, 0}).Counting(8, 23).ToBytes());
-    seeds.emplace_back("legacy-l16-empty-alpha",
-                       legacyFile(2, 2, 4, {0, DDPF_LUMINANCE | DDPF_ALPHAPIXELS, 0, 16, 0xFFFF, 0, 0, 0}).Counting(8, 24).ToBytes());
-    seeds.emplace_back("legacy-g16r16-swapped",
-                       legacyFile(2, 1, 8, {0, DDPF_RGB, 0, 32, 0xFFFF0000u, 0xFFFF, 0, 0}).Counting(8, 25).ToBytes());
+    legacyFile("legacy-alpha-only", 4, 2, 4, {0, DDPF_ALPHA, 0, 8, 0, 0, 0, 0xFF}, 8, 20);
+    legacyFile("legacy-palette8", 3, 2, 3, {0, DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0}, DDS_PALETTE_BYTES + 6, 21);
+    legacyFile("legacy-yuy2", 3, 2, 8, {0, DDPF_FOURCC, DDS_FOURCC_YUY2, 0, 0, 0, 0, 0}, 16, 22);
+    legacyFile("legacy-uyvy", 4, 1, 8, {0, DDPF_FOURCC, DDS_FOURCC_UYVY, 0, 0, 0, 0, 0}, 8, 23);
+    legacyFile("legacy-l16-empty-alpha", 2, 2, 4, {0, DDPF_LUMINANCE | DDPF_ALPHAPIXELS, 0, 16, 0xFFFF, 0, 0, 0}, 8, 24);
+    legacyFile("legacy-g16r16-swapped", 2, 1, 8, {0, DDPF_RGB, 0, 32, 0xFFFF0000u, 0xFFFF, 0, 0}, 8, 25);
     for (const std::uint32_t swizzle : {DDS_FOURCC_RXGB, DDS_FOURCC_XGBR, DDS_FOURCC_RXBG, DDS_FOURCC_RBXG,
                                         DDS_FOURCC_XRBG, DDS_FOURCC_RGXB, DDS_FOURCC_XGXR, DDS_FOURCC_A2D5}) {
         DDSTestData data(F::DXT5, 8, 4);

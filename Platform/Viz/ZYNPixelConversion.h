@@ -121,7 +121,7 @@ float HalfToFloat(std::uint16_t half);
 std::uint16_t FloatToHalf(float value);
 
 // Reverses the order of rows of rowBytes bytes in place.
-void FlipRows(std::uint8_t* pixels, std::size_t rowBytes, int rows);
+ZYN_VIZ_API void FlipRows(std::uint8_t* pixels, std::size_t rowBytes, int rows);
 
 }  // namespace ZYNPixels
 

@@ -31,10 +31,8 @@ DDSTestData Legacy(std::uint32_t width, std::uint32_t height, ZYNDDSPixelFormat 
     data.header.dwFlags = blocks ? DDSD_BLOCK_FLAGS : DDSD_UNCOMPRESSED_FLAGS;
     data.header.dwWidth = width;
     data.header.dwHeight = height;
-    data.header.dwPitchOrLinearSize = pitchOrSize;
     data.header.dwCaps = DDSCAPS_TEXTURE;
-    pf.dwSize = ZYNDDSSizes::PixelFormat;
-    data.header.ddspf = pf;
+    data.PixelFormat(pf, pitchOrSize);
     return data;
 }
 

@@ -109,6 +109,13 @@ DDSTestData& DDSTestData::DX10(std::uint32_t dxgiFormat, std::uint32_t resourceD
     return *this;
 }
 
+DDSTestData& DDSTestData::PixelFormat(ZYNDDSPixelFormat pf, std::uint32_t pitchOrSize) {
+    pf.dwSize = ZYNDDSSizes::PixelFormat;
+    header.ddspf = pf;
+    header.dwPitchOrLinearSize = pitchOrSize;
+    return *this;
+}
+
 DDSTestData& DDSTestData::Surface(const Bytes& bytes) {
     data.insert(data.end(), bytes.begin(), bytes.end());
     return *this;

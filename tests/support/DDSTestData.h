@@ -33,6 +33,10 @@ public:
     DDSTestData& DX10(std::uint32_t dxgiFormat, std::uint32_t resourceDimension = DDS_DIMENSION_TEXTURE2D,
                       std::uint32_t miscFlag = 0, std::uint32_t arraySize = 1);
 
+    // A legacy pixel format in place of the format's own (its size field
+    // set), with the header's pitch or linear size.
+    DDSTestData& PixelFormat(ZYNDDSPixelFormat pf, std::uint32_t pitchOrSize);
+
     // Appends the bytes of one surface (or any bytes) after the header.
     DDSTestData& Surface(const Bytes& bytes);
     // Appends count bytes: first, first + 1, ... (wrapping at 256).

@@ -123,27 +123,27 @@ std::vector<NamedBytes> ValidDDSFiles() {
 
     // Legacy layouts the reader decodes: a palette mip chain, 4:2:2 video of
     // odd width, an RXGB cube map, alpha only, 16-bit masks.
-    const auto legacy = [](std::uint32_t w, std::uint32_t h, std::uint32_t pitch, ZYNDDSPixelFormat pf) {
-        DDSTestData d(F::RGB, w, h);
-        pf.dwSize = ZYNDDSSizes::PixelFormat;
-        d.header.ddspf = pf;
-        d.header.dwPitchOrLinearSize = pitch;
-        return d;
-    };
-    files.push_back({"legacy-palette8-mip", legacy(4, 2, 4, {0, DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0})
+    files.push_back({"legacy-palette8-mip", DDSTestData(F::RGB, 4, 2)
+                                                .PixelFormat({0, DDPF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0}, 4)
                                                 .MipMapped(3)
                                                 .Counting(DDS_PALETTE_BYTES + 8 + 2 + 1, 4)
                                                 .ToBytes()});
-    files.push_back({"legacy-yuy2",
-                     legacy(5, 3, 12, {0, DDPF_FOURCC, DDS_FOURCC_YUY2, 0, 0, 0, 0, 0}).Counting(36, 8).ToBytes()});
+    files.push_back({"legacy-yuy2", DDSTestData(F::RGB, 5, 3)
+                                        .PixelFormat({0, DDPF_FOURCC, DDS_FOURCC_YUY2, 0, 0, 0, 0, 0}, 12)
+                                        .Counting(36, 8)
+                                        .ToBytes()});
     DDSTestData rxgb(F::DXT5, 4, 4);
     rxgb.header.ddspf.dwFourCC = DDS_FOURCC_RXGB;
     rxgb.CubeMap().Counting(6 * 16, 2);
     files.push_back({"legacy-rxgb-cube", rxgb.ToBytes()});
-    files.push_back(
-        {"legacy-alpha-only", legacy(3, 2, 3, {0, DDPF_ALPHA, 0, 8, 0, 0, 0, 0xFF}).Counting(6, 1).ToBytes()});
-    files.push_back({"legacy-g16r16-swapped",
-                     legacy(2, 2, 8, {0, DDPF_RGB, 0, 32, 0xFFFF0000u, 0xFFFF, 0, 0}).Counting(16, 3).ToBytes()});
+    files.push_back({"legacy-alpha-only", DDSTestData(F::RGB, 3, 2)
+                                              .PixelFormat({0, DDPF_ALPHA, 0, 8, 0, 0, 0, 0xFF}, 3)
+                                              .Counting(6, 1)
+                                              .ToBytes()});
+    files.push_back({"legacy-g16r16-swapped", DDSTestData(F::RGB, 2, 2)
+                                                  .PixelFormat({0, DDPF_RGB, 0, 32, 0xFFFF0000u, 0xFFFF, 0, 0}, 8)
+                                                  .Counting(16, 3)
+                                                  .ToBytes()});
     return files;
 }
 
